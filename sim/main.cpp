@@ -1,0 +1,105 @@
+// kalmir-sim: a simulated КАЛМИР КСИ meter on a pseudo-terminal, for trying the
+// monitor without a meter.  Prints the port path first, then one line per request.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "meter.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void on_signal(int) { g_stop = 1; }
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: kalmir-sim [--slave N] [--throttle BAUD] [--static] [--port-file PATH]\n");
+}
+
+std::string describe(const sim::Request& r, uint8_t own_slave) {
+    std::string line;
+    char part[64];
+    if (!r.valid) {
+        line = "bad frame raw=";
+        for (size_t i = 0; i < r.raw.size(); ++i) {
+            std::snprintf(part, sizeof part, i ? " %02x" : "%02x", r.raw[i]);
+            line += part;
+        }
+        return line;
+    }
+    std::snprintf(part, sizeof part, "fn=%d", r.function);
+    line = part;
+    if (r.function == 3 || r.function == 4) {
+        std::snprintf(part, sizeof part, " ref=%d count=%d", r.reference(), r.count);
+        line += part;
+    } else if (r.function == 6 || r.function == 16) {
+        std::snprintf(part, sizeof part, " ref=%d values=", r.reference());
+        line += part;
+        for (size_t i = 0; i < r.values.size(); ++i) {
+            std::snprintf(part, sizeof part, i ? ",0x%04x" : "0x%04x", r.values[i]);
+            line += part;
+        }
+    }
+    if (r.slave != own_slave) {
+        std::snprintf(part, sizeof part, " slave=%d", r.slave);
+        line += part;
+    }
+    return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    sim::Options options;
+    options.live = true;
+    std::string port_file;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (arg == "--slave" && has_value) {
+            options.slave = uint8_t(std::atoi(argv[++i]));
+        } else if (arg == "--throttle" && has_value) {
+            options.throttle_baud = std::atoi(argv[++i]);
+        } else if (arg == "--static") {
+            options.live = false;
+        } else if (arg == "--port-file" && has_value) {
+            port_file = argv[++i];
+        } else {
+            usage();
+            return 2;
+        }
+    }
+
+    sim::Meter meter(options);
+    if (!meter.start()) {
+        std::fprintf(stderr, "kalmir-sim: cannot open a pseudo-terminal: %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
+    std::printf("%s\n", meter.port().c_str());
+    std::fflush(stdout);
+    if (!port_file.empty()) {
+        std::FILE* f = std::fopen(port_file.c_str(), "w");
+        if (!f) {
+            std::fprintf(stderr, "kalmir-sim: cannot write %s\n", port_file.c_str());
+            return 1;
+        }
+        std::fprintf(f, "%s\n", meter.port().c_str());
+        std::fclose(f);
+    }
+
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGTERM, on_signal);
+    while (!g_stop) {
+        meter.wait_for_requests(1, std::chrono::milliseconds(100));
+        for (const sim::Request& r : meter.take_log())
+            std::printf("%s\n", describe(r, options.slave).c_str());
+        std::fflush(stdout);
+    }
+    meter.stop();
+    return 0;
+}

@@ -1,0 +1,438 @@
+#include "meter.h"
+
+#include <fcntl.h>
+#include <modbus/modbus.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "bank.h"
+#include "live.h"
+#include "register_map.h"
+#include "wire.h"
+
+namespace sim {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kPollPeriod = 20ms;
+// A frame of a function we cannot measure ends with this much silence.
+constexpr auto kUnknownFrameGap = 30ms;
+// A frame whose length we know but which stopped short is given up after this.
+constexpr auto kIncompleteFrameGap = 100ms;
+constexpr auto kLivePeriod = 100ms;
+constexpr size_t kIdentificationLength = 18;
+
+bool is_write(uint8_t function) { return function == 6 || function == 16; }
+
+uint16_t be16(const std::vector<uint8_t>& f, size_t at) { return uint16_t(f[at] << 8 | f[at + 1]); }
+
+Request parse(const std::vector<uint8_t>& frame) {
+    Request r;
+    r.raw = frame;
+    r.valid = crc_ok(frame);
+    if (frame.size() >= 1) r.slave = frame[0];
+    if (frame.size() >= 2) r.function = frame[1];
+    const size_t body = frame.size() >= 2 ? frame.size() - 2 : 0;  // without the CRC
+    switch (r.function) {
+        case 3:
+        case 4:
+            if (body >= 6) {
+                r.address = be16(frame, 2);
+                r.count = be16(frame, 4);
+            }
+            break;
+        case 6:
+            if (body >= 6) {
+                r.address = be16(frame, 2);
+                r.count = 1;
+                r.values = {be16(frame, 4)};
+            }
+            break;
+        case 16:
+            if (body >= 7) {
+                r.address = be16(frame, 2);
+                r.count = be16(frame, 4);
+                for (size_t at = 7; at + 2 <= body && r.values.size() < r.count; at += 2)
+                    r.values.push_back(be16(frame, at));
+            }
+            break;
+        default:
+            break;
+    }
+    return r;
+}
+
+bool touches(const Fault& fault, const Request& r) {
+    if (fault.first == 0) return true;
+    const int ref = r.reference();
+    if (ref == 0) return false;
+    const int last = fault.last < fault.first ? fault.first : fault.last;
+    const int count = r.count > 0 ? r.count : 1;
+    return ref <= last && ref + count - 1 >= fault.first;
+}
+
+std::vector<uint8_t> exception_reply(const Request& r, uint8_t code) {
+    std::vector<uint8_t> reply{r.slave, uint8_t(r.function | 0x80), code};
+    append_crc(reply);
+    return reply;
+}
+
+void write_all(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += size_t(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 20);
+        } else {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+int Request::reference() const {
+    switch (function) {
+        case 3:
+        case 6:
+        case 16:
+            return 400001 + address;
+        case 4:
+            return 300001 + address;
+        default:
+            return 0;
+    }
+}
+
+struct Meter::Impl {
+    Options options;
+
+    mutable std::mutex mutex;  // the bank, the fault rules, the live model
+    Bank bank;
+    std::vector<Fault> faults;
+    Live live;
+    std::atomic<int> throttle_baud{0};
+    std::atomic<bool> live_on{false};
+
+    mutable std::mutex log_mutex;
+    mutable std::condition_variable log_changed;
+    std::vector<Request> log;
+
+    modbus_t* ctx = nullptr;
+    int reply_pipe[2] = {-1, -1};
+    int master = -1;
+    int own_slave = -1;  // keeps the line up while the monitor reopens its port
+    std::string port;
+    std::thread thread;
+    std::atomic<bool> running{false};
+
+    explicit Impl(Options o) : options(std::move(o)) {
+        throttle_baud = options.throttle_baud;
+        live_on = options.live;
+        bank.map = modbus_mapping_new(0, 0, 65536, 65536);
+        load_defaults(bank, options.slave);
+        ctx = modbus_new_rtu("/dev/null", 19200, 'N', 8, 1);
+        if (ctx) modbus_set_slave(ctx, options.slave);
+    }
+
+    ~Impl() {
+        close_line();
+        for (int& fd : reply_pipe)
+            if (fd >= 0) ::close(std::exchange(fd, -1));
+        if (ctx) modbus_free(ctx);
+        modbus_mapping_free(bank.map);
+    }
+
+    bool open_line() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0) return false;
+        char name[128];
+        if (::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+            ::ptsname_r(master, name, sizeof name) != 0) {
+            close_line();
+            return false;
+        }
+        port = name;
+        own_slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (own_slave < 0) {
+            close_line();
+            return false;
+        }
+        termios tio{};
+        ::tcgetattr(own_slave, &tio);
+        ::cfmakeraw(&tio);
+        ::tcsetattr(own_slave, TCSANOW, &tio);
+        if (::pipe2(reply_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+            close_line();
+            return false;
+        }
+        modbus_set_socket(ctx, reply_pipe[1]);
+        return true;
+    }
+
+    void close_line() {
+        if (own_slave >= 0) ::close(std::exchange(own_slave, -1));
+        if (master >= 0) ::close(std::exchange(master, -1));
+    }
+
+    void append_log(Request r) {
+        {
+            std::lock_guard lock(log_mutex);
+            log.push_back(std::move(r));
+        }
+        log_changed.notify_all();
+    }
+
+    // The first rule that matches, with its count taken down; kind none if no rule.
+    Fault take_fault(const Request& r) {
+        std::lock_guard lock(mutex);
+        for (auto it = faults.begin(); it != faults.end(); ++it) {
+            if (it->times == 0 || !touches(*it, r)) continue;
+            Fault hit = *it;
+            if (it->times > 0 && --it->times == 0) faults.erase(it);
+            return hit;
+        }
+        return {};
+    }
+
+    // libmodbus builds the answer (and applies a write) into the pipe; we take it back.
+    std::vector<uint8_t> modbus_answer(const std::vector<uint8_t>& frame) {
+        std::vector<uint8_t> reply;
+        const int length = modbus_reply(ctx, frame.data(), int(frame.size()), bank.map);
+        if (length <= 0) return reply;
+        reply.resize(size_t(length));
+        size_t got = 0;
+        while (got < reply.size()) {
+            const ssize_t n = ::read(reply_pipe[0], reply.data() + got, reply.size() - got);
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        reply.resize(got);
+        return reply;
+    }
+
+    void after_write(const Request& r) {
+        if (!is_write(r.function)) return;
+        for (int i = 0; i < r.count; ++i) live.on_write(bank, r.reference() + i);
+    }
+
+    std::vector<uint8_t> identification(const Request& r) const {
+        std::string text = to_cp1251(options.identification);
+        text.resize(kIdentificationLength, ' ');
+        std::vector<uint8_t> reply(3 + kIdentificationLength + 1);
+        reply[0] = r.slave;
+        reply[1] = 0x11;
+        reply[2] = uint8_t(kIdentificationLength + 1);
+        std::copy(text.begin(), text.end(), reply.begin() + 3);
+        reply.back() = 0xFF;  // run indicator: on
+        append_crc(reply);
+        return reply;
+    }
+
+    // Answers one cut frame.  False when the line has been hung up.
+    bool handle(const std::vector<uint8_t>& frame, Clock::time_point complete) {
+        Request r = parse(frame);
+        append_log(r);
+        if (!r.valid) return true;
+
+        const bool broadcast = r.slave == 0;
+        if (broadcast) {
+            if (is_write(r.function)) {
+                std::lock_guard lock(mutex);
+                modbus_answer(frame);  // applies the write; libmodbus sends nothing for address 0
+                after_write(r);
+            }
+            return true;
+        }
+        if (r.slave != options.slave) return true;
+
+        const Fault fault = take_fault(r);
+        switch (fault.kind) {
+            case FaultKind::silence:
+                return true;
+            case FaultKind::hang_up:
+                close_line();
+                return false;
+            default:
+                break;
+        }
+
+        std::vector<uint8_t> reply;
+        if (fault.kind == FaultKind::exception) {
+            reply = exception_reply(r, fault.exception_code);
+        } else if (r.function == 17) {
+            reply = identification(r);
+        } else if (r.function == 8) {
+            std::lock_guard lock(mutex);
+            live.on_link_reset(bank, options.slave);
+            reply = frame;
+        } else {
+            std::lock_guard lock(mutex);
+            reply = modbus_answer(frame);
+            if (!reply.empty() && !(reply[1] & 0x80)) after_write(r);
+        }
+        if (reply.empty()) return true;
+
+        if (fault.kind == FaultKind::bad_crc) reply.back() ^= 0xFF;
+        if (fault.kind == FaultKind::late) std::this_thread::sleep_until(complete + fault.delay);
+        if (const int baud = throttle_baud; baud > 0) {
+            const double seconds = double(frame.size() + reply.size() + 7) * 10.0 / baud;
+            std::this_thread::sleep_until(complete + std::chrono::duration_cast<Clock::duration>(
+                                                         std::chrono::duration<double>(seconds)));
+        }
+        write_all(master, reply);
+        return true;
+    }
+
+    void serve() {
+        std::vector<uint8_t> buffer;
+        Clock::time_point last_byte = Clock::now();
+        Clock::time_point last_tick = Clock::now();
+        while (running) {
+            pollfd p{master, POLLIN, 0};
+            const int ready = ::poll(&p, 1, int(kPollPeriod.count()));
+            if (ready > 0 && (p.revents & POLLIN)) {
+                uint8_t chunk[512];
+                const ssize_t n = ::read(master, chunk, sizeof chunk);
+                if (n > 0) {
+                    buffer.insert(buffer.end(), chunk, chunk + n);
+                    last_byte = Clock::now();
+                }
+            } else if (ready > 0) {
+                std::this_thread::sleep_for(kPollPeriod);  // no reader on the line yet
+            }
+
+            while (!buffer.empty()) {
+                const int need = request_length(buffer);
+                const auto quiet = Clock::now() - last_byte;
+                std::vector<uint8_t> frame;
+                if (need > 0 && buffer.size() >= size_t(need)) {
+                    frame.assign(buffer.begin(), buffer.begin() + need);
+                    buffer.erase(buffer.begin(), buffer.begin() + need);
+                } else if ((need < 0 && quiet >= kUnknownFrameGap) ||
+                           (need >= 0 && quiet >= kIncompleteFrameGap)) {
+                    frame.swap(buffer);
+                } else {
+                    break;
+                }
+                if (!crc_ok(frame)) buffer.clear();  // lost sync: start afresh
+                if (!handle(frame, last_byte)) {
+                    running = false;
+                    return;
+                }
+            }
+
+            const auto now = Clock::now();
+            if (now - last_tick >= kLivePeriod) {
+                if (live_on) {
+                    std::lock_guard lock(mutex);
+                    live.tick(bank, std::chrono::duration<double>(now - last_tick).count());
+                }
+                last_tick = now;
+            }
+        }
+    }
+};
+
+Meter::Meter(Options options) : d(std::make_unique<Impl>(std::move(options))) {}
+
+Meter::~Meter() { stop(); }
+
+bool Meter::start() {
+    if (d->thread.joinable() || !d->ctx || !d->bank.map) return false;
+    if (!d->open_line()) return false;
+    d->running = true;
+    d->thread = std::thread([this] { d->serve(); });
+    return true;
+}
+
+void Meter::stop() {
+    d->running = false;
+    if (d->thread.joinable()) d->thread.join();
+    d->close_line();
+}
+
+std::string Meter::port() const { return d->port; }
+
+void Meter::set_word(int reference, uint16_t value) {
+    std::lock_guard lock(d->mutex);
+    d->bank.set_word(reference, value);
+}
+
+uint16_t Meter::word(int reference) const {
+    std::lock_guard lock(d->mutex);
+    return d->bank.word(reference);
+}
+
+void Meter::set_u32(int reference, uint32_t value) {
+    std::lock_guard lock(d->mutex);
+    d->bank.set_u32(reference, value);
+}
+
+uint32_t Meter::u32(int reference) const {
+    std::lock_guard lock(d->mutex);
+    return d->bank.u32(reference);
+}
+
+void Meter::set_float(int reference, float value) {
+    std::lock_guard lock(d->mutex);
+    d->bank.set_float(reference, value);
+}
+
+float Meter::to_float(int reference) const {
+    std::lock_guard lock(d->mutex);
+    return d->bank.to_float(reference);
+}
+
+void Meter::set_fault(const Fault& fault) {
+    std::lock_guard lock(d->mutex);
+    d->faults.assign(1, fault);
+}
+
+void Meter::add_fault(const Fault& fault) {
+    std::lock_guard lock(d->mutex);
+    d->faults.push_back(fault);
+}
+
+void Meter::clear_faults() {
+    std::lock_guard lock(d->mutex);
+    d->faults.clear();
+}
+
+void Meter::set_throttle_baud(int baud) { d->throttle_baud = baud; }
+
+void Meter::set_live(bool on) { d->live_on = on; }
+
+std::vector<Request> Meter::log() const {
+    std::lock_guard lock(d->log_mutex);
+    return d->log;
+}
+
+void Meter::clear_log() {
+    std::lock_guard lock(d->log_mutex);
+    d->log.clear();
+}
+
+std::vector<Request> Meter::take_log() {
+    std::lock_guard lock(d->log_mutex);
+    return std::exchange(d->log, {});
+}
+
+bool Meter::wait_for_requests(size_t n, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(d->log_mutex);
+    return d->log_changed.wait_for(lock, timeout, [&] { return d->log.size() >= n; });
+}
+
+}  // namespace sim

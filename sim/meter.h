@@ -1,0 +1,112 @@
+// A simulated КАЛМИР КСИ meter: a Modbus RTU slave on a pseudo-terminal.
+//
+// The meter serves the whole register map (holding and input registers, with
+// plausible defaults), answers Report Slave ID (function 17) with a CP1251
+// identification text, accepts the link-settings reset (function 8), logs every
+// request it receives and can be told to misbehave.  It runs on a thread of its
+// own, so a test can drive the monitor on its own thread and look at the log.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sim {
+
+// One request as it arrived on the line.
+struct Request {
+    uint8_t slave = 0;
+    uint8_t function = 0;          // 3, 4, 6, 16, 17, 8 ...
+    uint16_t address = 0;          // zero-based register address (0 where the function has none)
+    uint16_t count = 0;            // registers read or written (1 for function 6)
+    std::vector<uint16_t> values;  // words written (functions 6 and 16)
+    std::vector<uint8_t> raw;      // the whole frame, CRC included
+    bool valid = true;             // false: bad CRC or a frame that could not be parsed
+
+    // Six-digit register reference of the first register: 4xxxxx for holding
+    // registers (functions 3, 6, 16), 3xxxxx for input registers (function 4), 0 otherwise.
+    int reference() const;
+};
+
+enum class FaultKind {
+    none,
+    silence,    // no answer at all
+    late,       // answer after `delay`
+    bad_crc,    // answer with its last CRC byte flipped
+    exception,  // Modbus exception answer with `exception_code`
+    hang_up,    // close the line: the pseudo-terminal goes away
+};
+
+// A fault applies to every request, or only to requests touching the registers
+// first..last (references, inclusive; e.g. 400001..400001).  `times` < 0: for ever;
+// otherwise it applies to that many matching requests and then lapses.
+struct Fault {
+    FaultKind kind = FaultKind::none;
+    int first = 0;  // 0: every request
+    int last = 0;
+    std::chrono::milliseconds delay{0};
+    uint8_t exception_code = 2;
+    int times = -1;
+    int function = 0;  // 0: requests of any function; else only requests of this function
+};
+
+struct Options {
+    uint8_t slave = 1;
+    // Identification text: 18 characters, sent in CP1251 (given here in UTF-8).
+    std::string identification = "КАЛМИР КСИ Ду50 01";
+    // 0: answer at once; otherwise delay each answer so the exchange takes the wire
+    // time at this bit rate (10 bits a byte plus 3.5 characters of silence per frame).
+    int throttle_baud = 0;
+    // Changing flow, growing totals, dosing: on in the standalone simulator, off in tests
+    // that want fixed values.
+    bool live = false;
+};
+
+class Meter {
+public:
+    explicit Meter(Options options = {});
+    ~Meter();  // stops the thread and closes the pty
+    Meter(const Meter&) = delete;
+    Meter& operator=(const Meter&) = delete;
+
+    // Opens the pty, loads the register defaults and starts serving. False on failure.
+    bool start();
+    void stop();
+    // Path of the slave side (/dev/pts/N): the port the monitor opens.
+    std::string port() const;
+
+    // Registers by reference (400001 = holding 0, 300001 = input 0).
+    void set_word(int reference, uint16_t value);
+    uint16_t word(int reference) const;
+    void set_u32(int reference, uint32_t value);  // high word at the lower address
+    uint32_t u32(int reference) const;
+    void set_float(int reference, float value);  // IEEE single, high word first
+    float to_float(int reference) const;
+
+    void set_fault(const Fault& fault);  // replaces the fault rules with this one
+    void add_fault(const Fault& fault);  // adds a rule (first match wins)
+    void clear_faults();
+
+    void set_throttle_baud(int baud);
+    void set_live(bool on);
+
+    std::vector<Request> log() const;
+    void clear_log();
+    // Hands over the requests logged so far and empties the log in one step.
+    std::vector<Request> take_log();
+    // Waits until the log holds at least n requests; false on timeout.
+    bool wait_for_requests(size_t n, std::chrono::milliseconds timeout) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace sim
