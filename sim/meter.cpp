@@ -174,6 +174,8 @@ struct Meter::Impl {
         ::tcgetattr(own_slave, &tio);
         ::cfmakeraw(&tio);
         ::tcsetattr(own_slave, TCSANOW, &tio);
+        for (int& fd : reply_pipe)
+            if (fd >= 0) ::close(std::exchange(fd, -1));  // from an earlier start
         if (::pipe2(reply_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
             close_line();
             return false;
