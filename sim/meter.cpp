@@ -72,6 +72,7 @@ Request parse(const std::vector<uint8_t>& frame) {
 }
 
 bool touches(const Fault& fault, const Request& r) {
+    if (fault.function != 0 && fault.function != r.function) return false;
     if (fault.first == 0) return true;
     const int ref = r.reference();
     if (ref == 0) return false;

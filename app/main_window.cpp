@@ -1,0 +1,135 @@
+#include "main_window.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "app/config.h"
+#include "link/linklib.h"
+#include "link/program_params.h"
+#include "tabs/add_params.h"
+#include "tabs/calibration.h"
+#include "tabs/doser.h"
+#include "tabs/indicator.h"
+#include "tabs/ini.h"
+#include "tabs/main_params.h"
+#include "tabs/measure.h"
+#include "tabs/system_settings.h"
+#include "tabs/widgets.h"
+
+namespace {
+const QString connect_text = QStringLiteral("Соединение");
+const QString close_text = QStringLiteral("Закрыть");
+}  // namespace
+
+MainWindow::MainWindow() {
+    setWindowTitle(QStringLiteral("Монитор для расходомера КАЛМИР КСИ"));
+    setFixedSize(1250, 880);
+
+    tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("tabs"));
+    tabs->setFixedSize(1210, 780);
+    tab1 = new Tab1(tabs);
+    tab2 = new Tab2(tabs);
+    tab3 = new Tab3(tabs);
+    tab4 = new Tab4(tabs);
+    tab5 = new Tab5(tabs);
+    tab6 = new Tab6(tabs);
+    tab7 = new Tab7(tabs);
+    tab8 = new Tab8(tabs);
+    tab9 = new Tab9(tabs);
+    tabs->addTab(tab8, QStringLiteral("Параметры программы"));
+    tabs->addTab(tab1, QStringLiteral("Измерения"));
+    tabs->addTab(tab2, QStringLiteral("Основные параметры"));
+    tabs->addTab(tab3, QStringLiteral("Доп. настройки"));
+    tabs->addTab(tab4, QStringLiteral("Индикатор"));
+    tabs->addTab(tab5, QStringLiteral("Дозатор"));
+    tabs->addTab(tab6, QStringLiteral("Калибровка"));
+    tabs->addTab(tab7, QStringLiteral("Инициализация"));
+    tabs->addTab(tab9, QStringLiteral("Настройки связи"));
+    tabs->setCurrentIndex(0);
+
+    connect_button = new ActionButton(connect_text, QStringLiteral("submit_change"), this);
+    connect_button->action = [this] { submit_change(); };
+    channel_state = new QLineEdit(this);
+    channel_state->setObjectName(QStringLiteral("channel_state"));
+    channel_state->setReadOnly(true);
+    channel_state->setAccessibleName(QStringLiteral("Состояние канала"));
+    device_name = new QLineEdit(this);
+    device_name->setObjectName(QStringLiteral("device_name"));
+    device_name->setReadOnly(true);
+    device_name->setAccessibleName(QStringLiteral("Прибор"));
+    device_name->setMinimumWidth(300);
+
+    auto* strip = new QHBoxLayout;
+    strip->addWidget(connect_button);
+    strip->addWidget(channel_state);
+    strip->addWidget(device_name);
+    strip->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(strip);
+    layout->addWidget(tabs);
+    layout->addStretch(1);
+
+    connect(connect_button, &ActionButton::textWritten, this,
+            &MainWindow::change_connection_params);
+    connect(tab8->button, &ActionButton::textWritten, this, &MainWindow::change_connection);
+    connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::tab_changed);
+    tab4->watch_fields();
+}
+
+void MainWindow::submit_change() {
+    if (tab8->submit()) change_con_state();
+}
+
+void MainWindow::change_con_state() {
+    connect_button->action = [this] { close_connection(); };
+    connect_button->writeText(close_text);
+}
+
+void MainWindow::close_connection() {
+    config::c_program->close_connection();
+    tab8->answer_label->setText(QStringLiteral("Соединение\nзакрыто"));
+    connect_button->action = [this] { tab8->submit(); };
+    connect_button->writeText(connect_text);
+}
+
+void MainWindow::show_link_state(const QString& text) {
+    bool open = text == close_text;
+    channel_state->setText(open ? QStringLiteral("Канал открыт") : QStringLiteral("Канал закрыт"));
+    device_name->setText(open ? tab8->answer_parsed : QString());
+}
+
+void MainWindow::change_connection(const QString& text) {
+    if (mirroring_) return;
+    mirroring_ = true;
+    show_link_state(text);
+    if (text == close_text)
+        connect_button->action = [this] { close_connection(); };
+    else
+        connect_button->action = [this] { tab8->submit(); };
+    connect_button->writeText(text);
+    mirroring_ = false;
+}
+
+void MainWindow::change_connection_params(const QString& text) {
+    if (mirroring_) return;
+    mirroring_ = true;
+    show_link_state(text);
+    if (text == close_text)
+        tab8->button->action = [this] { tab8->close_connection(); };
+    else
+        tab8->button->action = [this] { tab8->submit(); };
+    tab8->button->writeText(text);
+    mirroring_ = false;
+}
+
+void MainWindow::tab_changed(int position) { config::tab_num = position; }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // workers check tab_num before every cycle; a position no tab has ends them
+    config::tab_num = -1;
+    tab1->shutdown();
+    tab5->shutdown();
+    event->accept();
+}

@@ -1,0 +1,52 @@
+// The main window: connection strip, the nine tabs, and the mirror of the link
+// state between its connect button and the connection tab's.
+#pragma once
+
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QWidget>
+
+class ActionButton;
+class Tab1;
+class Tab2;
+class Tab3;
+class Tab4;
+class Tab5;
+class Tab6;
+class Tab7;
+class Tab8;
+class Tab9;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    MainWindow();
+
+    void submit_change();
+    void change_con_state();
+    void close_connection();
+    void change_connection(const QString& text);         // the connection tab's button
+    void change_connection_params(const QString& text);  // this window's button
+    void tab_changed(int position);
+
+    ActionButton* connect_button;
+    QLineEdit* channel_state;
+    QLineEdit* device_name;
+    QTabWidget* tabs;
+    Tab1* tab1;
+    Tab2* tab2;
+    Tab3* tab3;
+    Tab4* tab4;
+    Tab5* tab5;
+    Tab6* tab6;
+    Tab7* tab7;
+    Tab8* tab8;
+    Tab9* tab9;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void show_link_state(const QString& text);
+    bool mirroring_ = false;  // a watcher is writing the other button's text
+};

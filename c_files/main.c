@@ -1,0 +1,107 @@
+/* The link library: one Modbus RTU link to the meter at a time, on libmodbus.
+ * Every operation returns 0 on success; callers treat anything else as a failed try. */
+#include <errno.h>
+#include <modbus.h>
+#include <stdint.h>
+#include <sys/stat.h>
+
+#define EXPORT __attribute__((visibility("default")))
+
+static modbus_t *link_ctx;
+
+EXPORT int close_connection(void) {
+    if (link_ctx) {
+        modbus_close(link_ctx);
+        modbus_free(link_ctx);
+        link_ctx = NULL;
+    }
+    return 0;
+}
+
+/* -3: the port exists but may not be opened; -4: no such port; -1: not opened otherwise. */
+EXPORT int build_server(int address, const char *port, int baud, char parity,
+                        uint32_t response_s, uint32_t response_us, uint32_t byte_s,
+                        uint32_t byte_us) {
+    close_connection();
+    struct stat st;
+    if (!port || stat(port, &st) != 0) return (errno == EACCES) ? -3 : -4;
+    modbus_t *ctx = modbus_new_rtu(port, baud, parity, 8, 1);
+    if (!ctx) return -1;
+    if (modbus_set_slave(ctx, address) != 0 ||
+        modbus_set_response_timeout(ctx, response_s, response_us) != 0 ||
+        modbus_set_byte_timeout(ctx, byte_s, byte_us) != 0) {
+        modbus_free(ctx);
+        return -1;
+    }
+    if (modbus_connect(ctx) != 0) {
+        int err = errno;
+        modbus_free(ctx);
+        if (err == EACCES || err == EPERM || err == EBUSY) return -3;
+        if (err == ENOENT || err == ENODEV || err == ENXIO) return -4;
+        return -1;
+    }
+    link_ctx = ctx;
+    return 0;
+}
+
+/* Stray bytes of an answer that came too late would otherwise be taken for the
+ * start of the next answer. */
+static modbus_t *fresh_link(void) {
+    if (link_ctx) modbus_flush(link_ctx);
+    return link_ctx;
+}
+
+static int read_holding(uint16_t *words, int address, int count) {
+    modbus_t *ctx = fresh_link();
+    if (!ctx || address < 0) return -1;
+    return modbus_read_registers(ctx, address, count, words) == count ? 0 : -1;
+}
+
+static int read_input(uint16_t *words, int address, int count) {
+    modbus_t *ctx = fresh_link();
+    if (!ctx || address < 0) return -1;
+    return modbus_read_input_registers(ctx, address, count, words) == count ? 0 : -1;
+}
+
+static int write_holding(const uint16_t *words, int address, int count) {
+    modbus_t *ctx = fresh_link();
+    if (!ctx || address < 0) return -1;
+    if (count == 1) return modbus_write_register(ctx, address, words[0]) == 1 ? 0 : -1;
+    return modbus_write_registers(ctx, address, count, words) == count ? 0 : -1;
+}
+
+EXPORT int read_discrete_output_type(uint16_t *words, int address) {
+    return read_holding(words, address, 1);
+}
+
+EXPORT int read_discrete_output_type32(uint16_t *words, int address) {
+    return read_holding(words, address, 2);
+}
+
+EXPORT int read_reg_entry(uint16_t *words, int address) { return read_holding(words, address, 2); }
+
+EXPORT int read_discrete_input(uint16_t *words, int address) {
+    return read_input(words, address, 1);
+}
+
+EXPORT int read_discrete_input32(uint16_t *words, int address) {
+    return read_input(words, address, 2);
+}
+
+EXPORT int read_reg_entry_input(uint16_t *words, int address) {
+    return read_input(words, address, 2);
+}
+
+EXPORT int write_discrete_output_type(const uint16_t *words, int address) {
+    return write_holding(words, address, 1);
+}
+
+/* values[0] is the 32-bit value, high 16 bits into the register at `address`. */
+EXPORT int write_discrete_output_type32(const uint32_t *values, int address) {
+    uint16_t words[2] = {(uint16_t)(values[0] >> 16), (uint16_t)(values[0] & 0xFFFF)};
+    return write_holding(words, address, 2);
+}
+
+EXPORT int write_reg_entry(const uint16_t *words, int address) {
+    return write_holding(words, address, 2);
+}

@@ -1,0 +1,45 @@
+#include "linklib.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+template <class Fn>
+bool resolve(void* handle, const char* name, Fn& fn, std::string& error) {
+    fn = reinterpret_cast<Fn>(dlsym(handle, name));
+    if (!fn) error = std::string("link library has no entry point ") + name;
+    return fn != nullptr;
+}
+
+}  // namespace
+
+bool load_link_library(const char* path, LinkLibrary& lib, std::string& error) {
+    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        error = std::string("cannot load link library ") + path + ": " + (why ? why : "unknown");
+        return false;
+    }
+    LinkLibrary l;
+    l.handle = handle;
+    bool ok = resolve(handle, "build_server", l.build_server, error) &&
+              resolve(handle, "close_connection", l.close_connection, error) &&
+              resolve(handle, "read_discrete_output_type", l.read_discrete_output_type, error) &&
+              resolve(handle, "read_discrete_output_type32", l.read_discrete_output_type32,
+                      error) &&
+              resolve(handle, "read_reg_entry", l.read_reg_entry, error) &&
+              resolve(handle, "read_discrete_input", l.read_discrete_input, error) &&
+              resolve(handle, "read_discrete_input32", l.read_discrete_input32, error) &&
+              resolve(handle, "read_reg_entry_input", l.read_reg_entry_input, error) &&
+              resolve(handle, "write_discrete_output_type", l.write_discrete_output_type,
+                      error) &&
+              resolve(handle, "write_discrete_output_type32", l.write_discrete_output_type32,
+                      error) &&
+              resolve(handle, "write_reg_entry", l.write_reg_entry, error);
+    if (!ok) {
+        dlclose(handle);
+        return false;
+    }
+    lib = l;
+    return true;
+}

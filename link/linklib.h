@@ -1,0 +1,35 @@
+// Binding of the link library c_files/main.so, loaded at run time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct LinkLibrary {
+    using BuildServer = int (*)(int, const char*, int, char, uint32_t, uint32_t, uint32_t,
+                                uint32_t);
+    using Close = int (*)();
+    using ReadWords = int (*)(uint16_t*, int);
+    using WriteWords = int (*)(const uint16_t*, int);
+    using WriteU32 = int (*)(const uint32_t*, int);
+
+    BuildServer build_server = nullptr;
+    Close close_connection = nullptr;
+    ReadWords read_discrete_output_type = nullptr;
+    ReadWords read_discrete_output_type32 = nullptr;
+    ReadWords read_reg_entry = nullptr;
+    ReadWords read_discrete_input = nullptr;
+    ReadWords read_discrete_input32 = nullptr;
+    ReadWords read_reg_entry_input = nullptr;
+    WriteWords write_discrete_output_type = nullptr;
+    WriteU32 write_discrete_output_type32 = nullptr;
+    WriteWords write_reg_entry = nullptr;
+
+    void* handle = nullptr;
+};
+
+// Where the monitor finds the library, relative to the working directory.
+inline constexpr const char* link_library_path = "./c_files/main.so";
+
+// Loads the library and resolves every entry point. On failure returns false and
+// puts a one-line reason into `error`.
+bool load_link_library(const char* path, LinkLibrary& lib, std::string& error);

@@ -1,0 +1,3 @@
+#include "add_params.h"
+
+Tab3::Tab3(QWidget* parent) : QFrame(parent) {}

@@ -1,0 +1,3 @@
+#include "indicator.h"
+
+Tab4::Tab4(QWidget* parent) : QFrame(parent) {}

@@ -1,0 +1,3 @@
+#include "ini.h"
+
+Tab7::Tab7(QWidget* parent) : QFrame(parent) {}

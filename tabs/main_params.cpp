@@ -1,0 +1,3 @@
+#include "main_params.h"
+
+Tab2::Tab2(QWidget* parent) : QFrame(parent) {}

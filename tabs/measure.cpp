@@ -1,0 +1,3 @@
+#include "measure.h"
+
+Tab1::Tab1(QWidget* parent) : QFrame(parent) {}

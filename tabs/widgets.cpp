@@ -1,0 +1,171 @@
+#include "widgets.h"
+
+#include <QMetaObject>
+#include <QPainter>
+
+void on_press(QAbstractButton* button, std::function<void()> handler) {
+    QObject::connect(button, &QAbstractButton::clicked, button, [handler] {
+        try {
+            handler();
+        } catch (const ValueRefused&) {
+            // the field did not convert: the handler ends here, without a message
+        }
+    });
+}
+
+QPushButton* make_button(const QString& text, const QString& handler_name, QWidget* parent,
+                         std::function<void()> handler) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(handler_name);
+    if (handler) on_press(button, std::move(handler));
+    return button;
+}
+
+QLabel* label_for(QWidget* field, const QString& text, QWidget* parent, bool bold) {
+    auto* label = bold ? bold_label(text, parent) : new QLabel(text, parent);
+    label->setBuddy(field);
+    field->setAccessibleName(text);
+    return label;
+}
+
+QLabel* bold_label(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+QLineEdit* make_entry(const QString& name, const QString& text, QWidget* parent) {
+    auto* field = new QLineEdit(text, parent);
+    field->setObjectName(name);
+    return field;
+}
+
+QLineEdit* make_display(const QString& name, const QString& text, QWidget* parent) {
+    auto* field = make_entry(name, text, parent);
+    field->setReadOnly(true);
+    field->setFocusPolicy(Qt::TabFocus);  // still reachable by keyboard and screen reader
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    field->setPalette(palette);
+    return field;
+}
+
+QComboBox* make_list(const QString& name, const QStringList& entries, int current,
+                     QWidget* parent) {
+    auto* list = new QComboBox(parent);
+    list->setObjectName(name);
+    list->addItems(entries);
+    list->setCurrentIndex(current);
+    return list;
+}
+
+QGroupBox* make_frame(const QString& title, QWidget* parent) {
+    auto* frame = new QGroupBox(title, parent);
+    new QGridLayout(frame);
+    return frame;
+}
+
+QGridLayout* grid(QWidget* widget) {
+    if (auto* layout = qobject_cast<QGridLayout*>(widget->layout())) return layout;
+    return new QGridLayout(widget);
+}
+
+void show_read(QLineEdit* field, const IntRead& read) { field->setText(read.text()); }
+
+void show_read(QLineEdit* field, const QString& read) { field->setText(read); }
+
+void select_entry(QComboBox* list, const IntRead& read) {
+    if (read.in(0, list->count() - 1)) list->setCurrentIndex(static_cast<int>(*read.value));
+}
+
+RadioChoice::RadioChoice(QObject* parent) : QObject(parent), group_(new QButtonGroup(this)) {
+    connect(group_, &QButtonGroup::idClicked, this, [this](int id) { value_ = id; });
+}
+
+QRadioButton* RadioChoice::add(int value, const QString& text, const QString& name,
+                               QWidget* parent) {
+    auto* button = new QRadioButton(text, parent);
+    button->setObjectName(name);
+    group_->addButton(button, value);
+    button->setChecked(value == value_);
+    return button;
+}
+
+void RadioChoice::set(int value) {
+    value_ = value;
+    if (auto* button = group_->button(value)) {
+        button->setChecked(true);
+    } else if (auto* checked = group_->checkedButton()) {
+        // no button stands for this value: none is marked
+        group_->setExclusive(false);
+        checked->setChecked(false);
+        group_->setExclusive(true);
+    }
+}
+
+void RadioChoice::take(const IntRead& read, int low, int high) {
+    if (read.in(low, high)) set(static_cast<int>(*read.value));
+}
+
+void on_ui_thread(QObject* receiver, std::function<void()> work) {
+    QMetaObject::invokeMethod(receiver, std::move(work), Qt::QueuedConnection);
+}
+
+namespace {
+
+QString color_name(LampColor color) {
+    switch (color) {
+        case LampColor::red:
+            return QStringLiteral("красный");
+        case LampColor::green:
+            return QStringLiteral("зелёный");
+        case LampColor::grey:
+            break;
+    }
+    return QStringLiteral("серый");
+}
+
+}  // namespace
+
+Lamp::Lamp(const QString& name, const QString& text, QWidget* parent, int diameter)
+    : QWidget(parent), diameter_(diameter) {
+    setObjectName(name);
+    setAccessibleName(text);
+    setAccessibleDescription(color_name(color_));
+    setFixedSize(sizeHint());
+}
+
+void Lamp::setColor(LampColor color) {
+    if (color == color_) return;
+    color_ = color;
+    setAccessibleDescription(color_name(color));
+    update();
+}
+
+QSize Lamp::sizeHint() const { return QSize(diameter_ + 4, diameter_ + 4); }
+
+void Lamp::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = color_ == LampColor::red     ? QColor(220, 30, 30)
+                  : color_ == LampColor::green ? QColor(30, 180, 60)
+                                               : QColor(170, 170, 170);
+    painter.setBrush(fill);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawEllipse(2, 2, diameter_, diameter_);
+}
+
+ActionButton::ActionButton(const QString& text, const QString& name, QWidget* parent)
+    : QPushButton(text, parent) {
+    setObjectName(name);
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (action) action();
+    });
+}
+
+void ActionButton::writeText(const QString& text) {
+    setText(text);
+    emit textWritten(text);
+}

@@ -1,0 +1,110 @@
+// Small pieces every tab builds with: buttons bound to handlers, labelled fields,
+// showing reads, selecting list entries and radio buttons by a read value, lamps,
+// and handing work from a worker thread to the user-interface thread.
+#pragma once
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringList>
+#include <functional>
+
+#include "link/registers.h"
+
+// Runs `handler` on every press of `button`. A write value that is refused ends the
+// handler there, silently: the writes made before it stand.
+void on_press(QAbstractButton* button, std::function<void()> handler);
+
+// A push button whose objectName is its handler's name.
+QPushButton* make_button(const QString& text, const QString& handler_name, QWidget* parent,
+                         std::function<void()> handler);
+
+// A label for `field`, set as its buddy and as the field's accessible name.
+QLabel* label_for(QWidget* field, const QString& text, QWidget* parent, bool bold = false);
+QLabel* bold_label(const QString& text, QWidget* parent);
+
+// An editable one-line field; objectName names the setting it holds.
+QLineEdit* make_entry(const QString& name, const QString& text, QWidget* parent);
+// A sunken read-only display field.
+QLineEdit* make_display(const QString& name, const QString& text, QWidget* parent);
+// A read-only drop-down list whose entry position is the value it stands for.
+QComboBox* make_list(const QString& name, const QStringList& entries, int current,
+                     QWidget* parent);
+
+// A titled frame (an empty title: an untitled one) with a grid layout inside.
+QGroupBox* make_frame(const QString& title, QWidget* parent);
+// The grid layout of a frame or page, made on first use.
+QGridLayout* grid(QWidget* widget);
+
+// Shows what a read gave ("error" for a failed read).
+void show_read(QLineEdit* field, const IntRead& read);
+void show_read(QLineEdit* field, const QString& read);
+
+// Selects the entry whose position equals the read value; a failed read or a value
+// with no entry leaves the list as it was.
+void select_entry(QComboBox* list, const IntRead& read);
+
+// A group of radio buttons standing for one register value. The value may be one
+// that has no button: then no button is marked, and the value is still what a
+// write sends.
+class RadioChoice : public QObject {
+    Q_OBJECT
+public:
+    explicit RadioChoice(QObject* parent = nullptr);
+    // Adds a button for `value`; objectName is `name`.
+    QRadioButton* add(int value, const QString& text, const QString& name, QWidget* parent);
+    int value() const { return value_; }
+    void set(int value);
+    // Takes a read value in [low, high]; anything else leaves the choice as it was.
+    void take(const IntRead& read, int low, int high);
+    QButtonGroup* group() const { return group_; }
+
+private:
+    QButtonGroup* group_;
+    int value_ = 0;
+};
+
+// Runs `work` on the thread of `receiver` (the user-interface thread for widgets),
+// after the work handed over before it.
+void on_ui_thread(QObject* receiver, std::function<void()> work);
+
+// The colour a lamp shows.
+enum class LampColor { grey, red, green };
+
+// A drawn circular lamp. Its accessible name is its text and its accessible
+// description the colour it shows, so a screen reader can tell a lit lamp.
+class Lamp : public QWidget {
+    Q_OBJECT
+public:
+    Lamp(const QString& name, const QString& text, QWidget* parent, int diameter = 16);
+    void setColor(LampColor color);
+    LampColor color() const { return color_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    LampColor color_ = LampColor::grey;
+    int diameter_;
+};
+
+// A push button that carries its current action and tells watchers whenever its
+// text is written, so two connect buttons can mirror each other.
+class ActionButton : public QPushButton {
+    Q_OBJECT
+public:
+    ActionButton(const QString& text, const QString& name, QWidget* parent);
+    void writeText(const QString& text);  // sets the text and tells the watchers
+    std::function<void()> action;
+
+signals:
+    void textWritten(const QString& text);
+};

@@ -1,0 +1,149 @@
+// The main window: its tabs and strip, the link-state mirror between the two
+// connect buttons, tab_num, and a start-up without the link library.
+#include <QLabel>
+#include <QProcess>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/config.h"
+#include "app/main_window.h"
+#include "link/program_params.h"
+#include "support/fixture.h"
+#include "tabs/add_params.h"
+#include "tabs/calibration.h"
+#include "tabs/doser.h"
+#include "tabs/indicator.h"
+#include "tabs/ini.h"
+#include "tabs/main_params.h"
+#include "tabs/measure.h"
+#include "tabs/system_settings.h"
+#include "tabs/widgets.h"
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+    MeterLink* link = nullptr;
+    MainWindow* window = nullptr;
+
+    void prepare_connection_fields() {
+        window->tab8->com_port->setEditText(link->port());
+        window->tab8->response_timeout->setText("0.2");
+    }
+    // Both buttons, the channel state and the device name, in one line.
+    QString strip() const {
+        return QStringList{window->connect_button->text(), window->tab8->button->text(),
+                           window->channel_state->text(), window->device_name->text()}
+            .join('|');
+    }
+
+private slots:
+    void initTestCase() { link = new MeterLink; }
+    void cleanupTestCase() { delete link; }
+    void init() {
+        link->close();
+        load_link_library_for_tests();
+        window = new MainWindow;
+        window->show();
+        prepare_connection_fields();
+        link->meter.clear_log();
+    }
+    void cleanup() { delete window; }
+
+    void start_state() {
+        QCOMPARE(window->windowTitle(), QStringLiteral("Монитор для расходомера КАЛМИР КСИ"));
+        QCOMPARE(window->size(), QSize(1250, 880));
+        QCOMPARE(window->minimumSize(), window->maximumSize());
+        QCOMPARE(window->tabs->size(), QSize(1210, 780));
+        const QStringList texts = {"Параметры программы", "Измерения", "Основные параметры",
+                                   "Доп. настройки",      "Индикатор", "Дозатор",
+                                   "Калибровка",          "Инициализация", "Настройки связи"};
+        QCOMPARE(window->tabs->count(), texts.size());
+        for (int i = 0; i < texts.size(); ++i) QCOMPARE(window->tabs->tabText(i), texts[i]);
+        const QList<QWidget*> pages = {window->tab8, window->tab1, window->tab2,
+                                       window->tab3, window->tab4, window->tab5,
+                                       window->tab6, window->tab7, window->tab9};
+        for (int i = 0; i < pages.size(); ++i) QCOMPARE(window->tabs->widget(i), pages[i]);
+        QCOMPARE(window->tabs->currentIndex(), 0);
+        QCOMPARE(config::tab_num.load(), 0);
+        QCOMPARE(strip(), QStringLiteral("Соединение|Соединение||"));
+        QVERIFY(link->meter.log().empty());  // building the window sends nothing
+    }
+
+    void tab_num_is_the_display_position() {
+        window->tabs->setCurrentIndex(5);
+        QCOMPARE(config::tab_num.load(), 5);
+        window->tabs->setCurrentIndex(8);
+        QCOMPARE(config::tab_num.load(), 8);
+        QTest::mouseClick(window->tabs->tabBar(), Qt::LeftButton, {},
+                          window->tabs->tabBar()->tabRect(1).center());
+        QCOMPARE(config::tab_num.load(), 1);
+    }
+
+    void connect_close_from_either_button() {
+        const QString open = "Закрыть|Закрыть|Канал открыт|КАЛМИР КСИ Ду50 01";
+        const QString closed = "Соединение|Соединение|Канал закрыт|";
+        window->tab8->button->click();  // connect from the connection tab
+        QCOMPARE(strip(), open);
+        window->connect_button->click();  // close from the main window
+        QCOMPARE(strip(), closed);
+        QCOMPARE(window->tab8->answer_label->text(), QStringLiteral("Соединение\nзакрыто"));
+        window->connect_button->click();  // connect from the main window
+        QCOMPARE(strip(), open);
+        window->tab8->button->click();  // close from the connection tab
+        QCOMPARE(strip(), closed);
+        window->connect_button->click();
+        QCOMPARE(strip(), open);
+        window->connect_button->click();
+        QCOMPARE(strip(), closed);
+        QCOMPARE(take_traffic(link->meter),
+                 QStringList({"R 400001 1", "ID", "R 400001 1", "ID", "R 400001 1", "ID"}));
+    }
+
+    void failed_attempt_changes_nothing_data() {
+        QTest::addColumn<bool>("from_main");
+        QTest::addColumn<bool>("validation");
+        QTest::newRow("main, validation") << true << true;
+        QTest::newRow("tab, validation") << false << true;
+        QTest::newRow("main, no answer") << true << false;
+        QTest::newRow("tab, no answer") << false << false;
+    }
+    void failed_attempt_changes_nothing() {
+        QFETCH(bool, from_main);
+        QFETCH(bool, validation);
+        if (validation)
+            window->tab8->device_address->setText("256");
+        else
+            link->meter.set_fault({sim::FaultKind::silence});
+        (from_main ? static_cast<QPushButton*>(window->connect_button)
+                   : static_cast<QPushButton*>(window->tab8->button))
+            ->click();
+        link->meter.clear_faults();
+        QCOMPARE(strip(), QStringLiteral("Соединение|Соединение||"));
+        QVERIFY(!window->tab8->answer_label->text().isEmpty());
+    }
+
+    void failed_attempt_keeps_an_open_strip() {
+        window->connect_button->click();
+        QCOMPARE(window->channel_state->text(), QStringLiteral("Канал открыт"));
+        window->tab8->device_address->setText("x");
+        QVERIFY(!window->tab8->submit());
+        QCOMPARE(strip(), QStringLiteral("Закрыть|Закрыть|Канал открыт|КАЛМИР КСИ Ду50 01"));
+    }
+
+    // Without ./c_files/main.so the program ends before any window, with a reason.
+    void start_without_link_library() {
+        QTemporaryDir empty;
+        QProcess monitor;
+        monitor.setWorkingDirectory(empty.path());
+        monitor.start(qEnvironmentVariable("KALMIR_MONITOR"), {});
+        QVERIFY(monitor.waitForFinished(20000));
+        QCOMPARE(monitor.exitStatus(), QProcess::NormalExit);
+        QVERIFY(monitor.exitCode() != 0);
+        QString error = QString::fromUtf8(monitor.readAllStandardError()).trimmed();
+        QVERIFY2(error.contains("c_files/main.so"), qPrintable(error));
+        QCOMPARE(error.count('\n'), 0);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"

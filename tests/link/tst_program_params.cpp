@@ -1,0 +1,245 @@
+// The connection tab: frames and CRC, validation, the connect sequence against a
+// simulated meter, identification, close.
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+#include "app/config.h"
+#include "link/program_params.h"
+#include "support/fixture.h"
+#include "tabs/widgets.h"
+
+namespace {
+QByteArray bytes(std::initializer_list<int> values) {
+    QByteArray out;
+    for (int v : values) out.append(static_cast<char>(v));
+    return out;
+}
+}  // namespace
+
+class TestConnectionTab : public QObject {
+    Q_OBJECT
+    MeterLink* link = nullptr;
+    Tab8* tab = nullptr;
+    sim::Meter& meter() { return link->meter; }
+
+    // Fields set for a quick exchange with the simulated meter.
+    void fill_fields(const QString& port) {
+        tab->com_port->setEditText(port);
+        tab->device_address->setText("1");
+        tab->response_timeout->setText("0.2");
+        tab->byte_timeout->setText("0.02");
+        tab->retries->setText("2");
+    }
+
+private slots:
+    void initTestCase() { link = new MeterLink; }
+    void cleanupTestCase() { delete link; }
+    void init() {
+        link->close();
+        config::reset();
+        load_link_library_for_tests();
+        meter().clear_faults();
+        meter().set_word(400001, 1);
+        meter().clear_log();
+        tab = new Tab8(nullptr);
+        fill_fields(link->port());
+    }
+    void cleanup() {
+        delete tab;
+        link->close();
+    }
+
+    void crc_and_frames() {
+        QCOMPARE(crc16_generator_hex(QByteArray("123456789")), uint16_t(0x4B37));
+        QCOMPARE(identification_frame(1), bytes({0x01, 0x11, 0xC0, 0x2C}));
+        QCOMPARE(identification_frame(247), bytes({0xF7, 0x11, 0x87, 0x8C}));
+        QCOMPARE(with_crc(bytes({0x01, 0x08, 0x00, 0x01, 0x00, 0x01})),
+                 bytes({0x01, 0x08, 0x00, 0x01, 0x00, 0x01, 0x70, 0x0B}));
+        QCOMPARE(with_crc(bytes({0xF7, 0x08, 0x00, 0x01, 0x00, 0x01})),
+                 bytes({0xF7, 0x08, 0x00, 0x01, 0x00, 0x01, 0x64, 0x9D}));
+    }
+
+    void answer_text() {
+        QByteArray answer = bytes({0x01, 0x11, 0x13});
+        answer += QByteArray("\xCA\xC0\xCB\xCC\xC8\xD0 KSI 1234567");  // КАЛМИР in CP1251
+        answer += bytes({0xFF, 0x12, 0x34});
+        QCOMPARE(answer.size(), 24);
+        QString text = parse_answer(answer);
+        QCOMPARE(text.size(), 18);
+        QCOMPARE(text, QStringLiteral("КАЛМИР KSI 1234567"));
+        QCOMPARE(parse_answer(bytes({1, 2, 3, 4, 5, 6})), QString());
+        QCOMPARE(parse_answer(bytes({1, 0x11, 3, 'A', 4, 5, 6})), QStringLiteral("A"));
+    }
+
+    void defaults() {
+        Tab8 fresh(nullptr);
+        QCOMPARE(fresh.device_address->text(), QStringLiteral("1"));
+        QCOMPARE(fresh.rate_list->currentText(), QStringLiteral("19200"));
+        QCOMPARE(fresh.rate_list->count(), 8);
+        QCOMPARE(fresh.byte_timeout->text(), QStringLiteral("0.02"));
+        QCOMPARE(fresh.response_timeout->text(), QStringLiteral("2.0"));
+        QCOMPARE(fresh.retries->text(), QStringLiteral("2"));
+        QCOMPARE(fresh.answer_label->text(), QString());
+        QCOMPARE(fresh.button->text(), QStringLiteral("Соединение"));
+        QCOMPARE(fresh.return_code, -1);
+    }
+
+    void timeout_parts_data() {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<uint>("whole");
+        QTest::addColumn<uint>("micros");
+        QTest::newRow("response default") << 2.0 << 2u << 0u;
+        QTest::newRow("byte default") << 0.02 << 0u << 20000u;
+        QTest::newRow("cut, not rounded") << 2.3 << 2u << 299999u;
+        QTest::newRow("just under ten") << 9.99 << 9u << 990000u;
+    }
+    void timeout_parts() {
+        QFETCH(double, seconds);
+        QFETCH(uint, whole);
+        QFETCH(uint, micros);
+        TimeoutParts parts = split_timeout(seconds);
+        QCOMPARE(parts.seconds, whole);
+        QCOMPARE(parts.micros, micros);
+    }
+
+    void validation_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        const QString address = "Неверно введен\nномер устройства";
+        const QString wait = "Неверно введено\nвремя ожидания ответа";
+        const QString tries = "Неверно введено\nколичество повторов";
+        const QString byte = "Межбайтовый таймаут\n введен неверно";
+        QTest::newRow("address 256") << "device_address" << "256" << address;
+        QTest::newRow("address 1.5") << "device_address" << "1.5" << address;
+        QTest::newRow("address -1") << "device_address" << "-1" << address;
+        QTest::newRow("address text") << "device_address" << "x" << address;
+        QTest::newRow("wait 10") << "response_timeout" << "10" << wait;
+        QTest::newRow("wait 0") << "response_timeout" << "0" << wait;
+        QTest::newRow("wait comma") << "response_timeout" << "0,5" << wait;
+        QTest::newRow("tries 0") << "number_of_retries" << "0" << tries;
+        QTest::newRow("tries 1.5") << "number_of_retries" << "1.5" << tries;
+        QTest::newRow("byte comma") << "byte_timeout" << "0,02" << byte;
+        QTest::newRow("byte 10") << "byte_timeout" << "10" << byte;
+    }
+    void validation() {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        type_into(tab, field, text);
+        QVERIFY(!tab->submit());
+        QCOMPARE(tab->answer_label->text(), message);
+        QCOMPARE(tab->button->text(), QStringLiteral("Соединение"));
+        QVERIFY(meter().log().empty());
+    }
+
+    // The first failing check wins, in the order address, wait, tries, byte timeout.
+    void validation_order() {
+        tab->byte_timeout->setText("x");
+        tab->retries->setText("x");
+        QVERIFY(!tab->submit());
+        QCOMPARE(tab->answer_label->text(), QStringLiteral("Неверно введено\nколичество повторов"));
+        QCOMPARE(config::number_of_retries.load(), 1);
+    }
+
+    // Address 0 and a wait of 9.99 s pass validation: the empty port is the next check.
+    void edge_values_pass() {
+        fill_fields("");
+        tab->device_address->setText("0");
+        tab->response_timeout->setText("9.99");
+        QVERIFY(!tab->submit());
+        QCOMPARE(tab->answer_label->text(), QStringLiteral("Устройство не выбрано\n"));
+    }
+
+    void connect_identifies_the_meter() {
+        QVERIFY(tab->submit());
+        QCOMPARE(tab->answer_label->text(), QStringLiteral("Соединение\nустановлено"));
+        QCOMPARE(tab->answer_parsed, QStringLiteral("КАЛМИР КСИ Ду50 01"));
+        QCOMPARE(tab->button->text(), QStringLiteral("Закрыть"));
+        QCOMPARE(tab->return_code, 0);
+        QCOMPARE(config::number_of_retries.load(), 2);
+        QCOMPARE(config::COM_port, link->port());
+        QCOMPARE(config::rate, 19200);
+        QCOMPARE(config::device_num, 1);
+        QCOMPARE(take_traffic(meter()), QStringList({"R 400001 1", "ID"}));
+        QCOMPARE(meter().log().size(), size_t(0));
+        // the identification went out as its exact four bytes
+        tab->close_connection();
+        meter().clear_log();
+        QVERIFY(tab->submit());
+        QCOMPARE(meter().log().at(1).raw, std::vector<uint8_t>({0x01, 0x11, 0xC0, 0x2C}));
+    }
+
+    void close_resets_the_tab() {
+        QVERIFY(tab->submit());
+        tab->button->click();  // "Закрыть"
+        QCOMPARE(tab->answer_label->text(), QStringLiteral("Соединение\nзакрыто"));
+        QCOMPARE(tab->button->text(), QStringLiteral("Соединение"));
+        QCOMPARE(tab->return_code, -1);
+        QCOMPARE(tab->answer_parsed, QStringLiteral("КАЛМИР КСИ Ду50 01"));
+        meter().clear_log();
+        QCOMPARE(read_discrete(400001).text(), QStringLiteral("error"));  // the link is closed
+        QVERIFY(meter().log().empty());
+    }
+
+    void silent_meter_is_probed_each_try() {
+        tab->retries->setText("3");
+        meter().set_fault({sim::FaultKind::silence});
+        QVERIFY(!tab->submit());
+        QCOMPARE(tab->answer_label->text(), QStringLiteral("Соединение\nне установлено"));
+        QCOMPARE(take_traffic(meter()), QStringList({"R 400001 1", "R 400001 1", "R 400001 1"}));
+        QCOMPARE(tab->button->text(), QStringLiteral("Соединение"));
+        QCOMPARE(config::number_of_retries.load(), 3);  // holds for every tab from now on
+    }
+
+    void probe_retried_until_an_answer() {
+        meter().set_fault({sim::FaultKind::silence, 0, 0, {}, 2, 1});
+        QVERIFY(tab->submit());
+        QCOMPARE(take_traffic(meter()), QStringList({"R 400001 1", "R 400001 1", "ID"}));
+    }
+
+    void address_zero_in_meter_is_no_link() {
+        meter().set_word(400001, 0);
+        QVERIFY(!tab->submit());
+        QCOMPARE(tab->answer_label->text(), QStringLiteral("Соединение\nне установлено"));
+    }
+
+    void missing_port_says_so() {
+        fill_fields("/dev/ttyUSB-none-here");
+        QVERIFY(!tab->submit());
+        QCOMPARE(tab->return_code, -4);
+        QCOMPARE(tab->answer_label->text(), QStringLiteral("Неверный номер порта\n"));
+    }
+
+    void empty_port() {
+        fill_fields("");
+        QVERIFY(!tab->submit());
+        QCOMPARE(tab->answer_label->text(), QStringLiteral("Устройство не выбрано\n"));
+        QVERIFY(meter().log().empty());
+    }
+
+    void silent_identification_gives_empty_text() {
+        sim::Fault only_id{sim::FaultKind::silence};
+        only_id.function = 17;
+        meter().set_fault(only_id);
+        QVERIFY(tab->submit());
+        QCOMPARE(tab->answer_parsed, QString());
+        QCOMPARE(tab->button->text(), QStringLiteral("Закрыть"));
+    }
+
+    void ports_follow_the_system() {
+        qputenv("KALMIR_EXTRA_PORTS", link->port().toUtf8() + ":/dev/no-such-port");
+        tab->com_port->setEditText("typed");
+        QTest::mousePress(tab->com_port, Qt::LeftButton);
+        QVERIFY(tab->com_port->findText(link->port()) >= 0);
+        QCOMPARE(tab->com_port->findText("/dev/no-such-port"), -1);
+        QCOMPARE(tab->com_port->currentText(), QStringLiteral("typed"));
+        qunsetenv("KALMIR_EXTRA_PORTS");
+        tab->update_ports();
+        QCOMPARE(tab->com_port->findText(link->port()), -1);
+    }
+};
+
+QTEST_MAIN(TestConnectionTab)
+#include "tst_program_params.moc"

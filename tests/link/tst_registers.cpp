@@ -1,0 +1,186 @@
+// The register access functions against a simulated meter: addresses, word order,
+// decoding, refused values and tries, as seen on the wire.
+#include <QTest>
+#include <thread>
+
+#include "app/config.h"
+#include "link/registers.h"
+#include "support/fixture.h"
+
+class TestRegisters : public QObject {
+    Q_OBJECT
+    MeterLink* link = nullptr;
+    sim::Meter& meter() { return link->meter; }
+
+private slots:
+    void initTestCase() { link = new MeterLink; }
+    void cleanupTestCase() { delete link; }
+    void init() {
+        meter().clear_faults();
+        QVERIFY(link->open());
+    }
+
+    void reads_address_and_function() {
+        meter().set_word(400001, 7);
+        meter().set_word(300050, 2);
+        meter().set_u32(432775, 3600);
+        QCOMPARE(read_discrete(400001).text(), QStringLiteral("7"));
+        QCOMPARE(read_discrete_input(300050).text(), QStringLiteral("2"));
+        QCOMPARE(read_discrete32(432775).text(), QStringLiteral("3600"));
+        QCOMPARE(read_entry_input(349237, format_float3).isEmpty(), false);
+        QCOMPARE(take_traffic(meter()),
+                 QStringList({"R 400001 1", "I 300050 1", "R 432775 2", "I 349237 2"}));
+        QCOMPARE(register_address(400001), 0);
+        QCOMPARE(register_address(300050), 49);
+        QCOMPARE(register_address(432775), 32774);
+        QCOMPARE(register_address(349237), 49236);
+    }
+
+    void decodes_words() {
+        meter().set_word(316398, 0x0102);
+        QCOMPARE(read_discrete_input(316398).text(), QStringLiteral("2"));
+        QCOMPARE(read_16_input(316398).text(), QStringLiteral("258"));
+        meter().set_word(416414, 0xFFFE);
+        QCOMPARE(read_16(416414).text(), QStringLiteral("65534"));
+        QCOMPARE(read_discrete(416414).text(), QStringLiteral("65534"));
+        meter().set_u32(332795, 0xFFFFFFFE);
+        QCOMPARE(read_discrete32_input(332795).text(), QStringLiteral("-2"));
+        meter().set_word(432777, 0x0001);  // high word at the lower address
+        meter().set_word(432778, 0x0002);
+        QCOMPARE(read_discrete32(432777).text(), QStringLiteral("65538"));
+        meter().set_float(449467, 1000.25f);
+        QCOMPARE(read_entry(449467, format_float1), QStringLiteral("1000.2"));
+        meter().set_word(349225, 0x3DCC);
+        meter().set_word(349226, 0xCCCD);
+        QCOMPARE(read_entry_input(349225, format_float3), QStringLiteral("0.100"));
+        QCOMPARE(read_entry_input(349225, format_int4), QString::number(0x3DCCCCCD));
+    }
+
+    void writes_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("reference");
+        QTest::addColumn<QStringList>("traffic");
+        QTest::newRow("8-bit") << "discrete" << "255" << 400147 << QStringList{"W 400147 255"};
+        QTest::newRow("8-bit blanks") << "discrete" << " 3 " << 400147 << QStringList{"W 400147 3"};
+        QTest::newRow("8-bit 256 refused") << "discrete" << "256" << 400147 << QStringList{};
+        QTest::newRow("8-bit 300 refused") << "discrete" << "300" << 400001 << QStringList{};
+        QTest::newRow("8-bit -1 refused") << "discrete" << "-1" << 400147 << QStringList{};
+        QTest::newRow("8-bit fraction refused") << "discrete" << "1.5" << 400147 << QStringList{};
+        QTest::newRow("16-bit") << "discrete_16" << "65535" << 416414 << QStringList{"W 416414 65535"};
+        QTest::newRow("16-bit 65536 refused") << "discrete_16" << "65536" << 416414 << QStringList{};
+        QTest::newRow("16-bit text refused") << "discrete_16" << "1a" << 416414 << QStringList{};
+        QTest::newRow("32-bit high word first")
+            << "discrete_32" << "65538" << 432779 << QStringList{"W 432779 1 2"};
+        QTest::newRow("32-bit negative")
+            << "discrete_32" << "-2" << 432779 << QStringList{"W 432779 65535 65534"};
+        QTest::newRow("32-bit unsigned top")
+            << "discrete_32" << "4294967295" << 432779 << QStringList{"W 432779 65535 65535"};
+        QTest::newRow("32-bit 2^32 refused") << "discrete_32" << "4294967296" << 432779 << QStringList{};
+        QTest::newRow("32-bit below int32 refused")
+            << "discrete_32" << "-2147483649" << 432779 << QStringList{};
+        QTest::newRow("float 1.0") << "entry" << "1.0" << 449467 << QStringList{"W 449467 16256 0"};
+        QTest::newRow("float -2.5") << "entry" << "-2.5" << 449467 << QStringList{"W 449467 49184 0"};
+        QTest::newRow("float exponent")
+            << "entry" << "1e3" << 449467 << QStringList{"W 449467 " + float_words(1000.0f)};
+        QTest::newRow("float nearest single")
+            << "entry" << "0.1" << 449467 << QStringList{"W 449467 15820 52429"};
+        QTest::newRow("float comma refused") << "entry" << "1,5" << 449467 << QStringList{};
+        QTest::newRow("float too large refused") << "entry" << "1e39" << 449467 << QStringList{};
+        QTest::newRow("float empty refused") << "entry" << "" << 449467 << QStringList{};
+    }
+    void writes() {
+        QFETCH(QString, kind);
+        QFETCH(QString, value);
+        QFETCH(int, reference);
+        QFETCH(QStringList, traffic);
+        bool refused = false;
+        try {
+            if (kind == "discrete") write_discrete(value, reference);
+            if (kind == "discrete_16") write_discrete_16(value, reference);
+            if (kind == "discrete_32") write_discrete_32(value, reference);
+            if (kind == "entry") write_entry(value, reference);
+        } catch (const ValueRefused&) {
+            refused = true;
+        }
+        QCOMPARE(refused, traffic.isEmpty());
+        QCOMPARE(take_traffic(meter()), traffic);
+    }
+
+    void written_values_read_back() {
+        write_discrete_32(-123456, 432779);
+        QCOMPARE(read_discrete32(432779).text(), QStringLiteral("-123456"));
+        write_entry(-2.5, 449467);
+        QCOMPARE(read_entry(449467, format_float2), QStringLiteral("-2.50"));
+        QCOMPARE(meter().to_float(449467), -2.5f);
+    }
+
+    void tries_data() {
+        QTest::addColumn<int>("retries");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("read, 3 tries") << 3 << "read_discrete" << 3;
+        QTest::newRow("formatted read, 2 tries") << 2 << "read_entry_input" << 2;
+        QTest::newRow("probe, always one try") << 3 << "read_discrete_connect" << 1;
+        QTest::newRow("write, 3 tries") << 3 << "write_entry" << 3;
+    }
+    void tries() {
+        QFETCH(int, retries);
+        QFETCH(QString, call);
+        QFETCH(int, requests);
+        meter().set_fault({sim::FaultKind::silence});
+        config::number_of_retries = retries;
+        QString shown;
+        if (call == "read_discrete") shown = read_discrete(400001).text();
+        if (call == "read_entry_input") shown = read_entry_input(332799, format_float3);
+        if (call == "read_discrete_connect") shown = read_discrete_connect(400001).text();
+        if (call == "write_entry") write_entry(1.0, 449467);
+        if (!call.startsWith("write")) QCOMPARE(shown, QStringLiteral("error"));
+        QCOMPARE(wire(meter().log()).size(), requests);
+        meter().clear_log();
+    }
+
+    // A failed try is retried; the second answer counts.
+    void retry_succeeds_after_a_lost_answer() {
+        meter().set_word(400003, 4);
+        meter().set_fault({sim::FaultKind::bad_crc, 0, 0, {}, 2, 1});
+        config::number_of_retries = 2;
+        QCOMPARE(read_discrete(400003).text(), QStringLiteral("4"));
+        QCOMPARE(take_traffic(meter()), QStringList({"R 400003 1", "R 400003 1"}));
+    }
+
+    void exception_answer_is_a_failed_read() {
+        meter().set_fault({sim::FaultKind::exception, 400147, 400147, {}, 2, -1});
+        QCOMPARE(read_discrete(400147).text(), QStringLiteral("error"));
+        QVERIFY(read_discrete(400146).ok());
+    }
+
+    // Two threads reading at once: the lock keeps every frame whole.
+    void concurrent_reads_never_interleave() {
+        config::number_of_retries = 1;
+        int failures = 0;
+        std::thread other([&] {
+            for (int i = 0; i < 50; ++i)
+                if (!read_discrete32_input(332795).ok()) ++failures;
+        });
+        for (int i = 0; i < 50; ++i)
+            if (!read_discrete(400001).ok()) ++failures;
+        other.join();
+        QCOMPARE(failures, 0);
+        QStringList traffic = take_traffic(meter());
+        QCOMPARE(traffic.size(), 100);
+        QCOMPARE(traffic.count("R 400001 1"), 50);
+        QCOMPARE(traffic.count("I 332795 2"), 50);
+    }
+
+    void no_link_open_reads_error() {
+        link->close();
+        config::number_of_retries = 2;
+        QCOMPARE(read_discrete(400001).text(), QStringLiteral("error"));
+        QCOMPARE(read_entry(449467, format_float1), QStringLiteral("error"));
+        QVERIFY(meter().log().empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRegisters)
+#include "tst_registers.moc"

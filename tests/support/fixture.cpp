@@ -1,0 +1,99 @@
+#include "fixture.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <cstring>
+
+#include "app/config.h"
+#include "link/linklib.h"
+
+void load_link_library_for_tests() {
+    static LinkLibrary link;
+    static bool loaded = false;
+    if (!loaded) {
+        std::string error;
+        loaded = load_link_library(link_library_path, link, error);
+        if (!loaded) qFatal("%s", error.c_str());
+    }
+    config::reset();
+    config::c_program = &link;
+}
+
+MeterLink::MeterLink(sim::Options options) : meter(options) {
+    load_link_library_for_tests();
+    if (!meter.start()) qFatal("the simulated meter did not start");
+}
+
+MeterLink::~MeterLink() {
+    close();
+    meter.stop();
+}
+
+bool MeterLink::open(int response_ms, int tries) {
+    config::number_of_retries = tries;
+    int rc = config::c_program->build_server(1, meter.port().c_str(), 19200, 'N', 0,
+                                             response_ms * 1000, 0, 20000);
+    meter.clear_log();
+    return rc == 0;
+}
+
+void MeterLink::close() {
+    if (config::c_program) config::c_program->close_connection();
+}
+
+QString MeterLink::port() const { return QString::fromStdString(meter.port()); }
+
+QString wire(const sim::Request& r) {
+    if (!r.valid) {
+        QString line = QStringLiteral("BAD");
+        for (uint8_t b : r.raw) line += QStringLiteral(" %1").arg(b, 2, 16, QChar('0'));
+        return line;
+    }
+    switch (r.function) {
+        case 3:
+            return QStringLiteral("R %1 %2").arg(r.reference()).arg(r.count);
+        case 4:
+            return QStringLiteral("I %1 %2").arg(r.reference()).arg(r.count);
+        case 6:
+        case 16: {
+            QString line = QStringLiteral("W %1").arg(r.reference());
+            for (uint16_t v : r.values) line += QStringLiteral(" %1").arg(v);
+            return line;
+        }
+        case 17:
+            return QStringLiteral("ID");
+        case 8:
+            return QStringLiteral("RESET");
+    }
+    return QStringLiteral("FN %1").arg(r.function);
+}
+
+QStringList wire(const std::vector<sim::Request>& log) {
+    QStringList lines;
+    for (const auto& r : log) lines << wire(r);
+    return lines;
+}
+
+QStringList take_traffic(sim::Meter& meter) {
+    QStringList lines = wire(meter.log());
+    meter.clear_log();
+    return lines;
+}
+
+QString float_words(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return QStringLiteral("%1 %2").arg(bits >> 16).arg(bits & 0xFFFF);
+}
+
+void press(QWidget* root, const QString& name) {
+    auto* button = find<QAbstractButton>(root, name);
+    QVERIFY2(button, qPrintable("no button " + name));
+    button->click();
+}
+
+void type_into(QWidget* root, const QString& name, const QString& text) {
+    auto* field = find<QLineEdit>(root, name);
+    QVERIFY2(field, qPrintable("no field " + name));
+    field->setText(text);
+}

@@ -1,0 +1,52 @@
+// What every test of the monitor stands on: a simulated meter on a pty, the real
+// link library, and a readable form of the traffic the meter saw.
+#pragma once
+
+#include <QApplication>
+#include <QStringList>
+#include <QTest>
+#include <QWidget>
+#include <vector>
+
+#include "meter.h"
+
+// Loads ./c_files/main.so (tests run in the build folder) into config::c_program.
+void load_link_library_for_tests();
+
+// A simulated meter, started, and a link to it opened through build_server.
+class MeterLink {
+public:
+    explicit MeterLink(sim::Options options = {});
+    ~MeterLink();
+    // Opens the link with a short response timeout so failing reads are quick.
+    bool open(int response_ms = 150, int tries = 1);
+    void close();
+    QString port() const;
+
+    sim::Meter meter;
+};
+
+// One request in a line a test can compare: "R 400001 1" (holding read, count),
+// "I 332799 2" (input read), "W 400147 3" (one register), "W 449467 17530 0"
+// (several registers), "ID" (report slave ID), "RESET" (function 8), "BAD xx xx.." (a frame
+// that failed its CRC).
+QString wire(const sim::Request& request);
+QStringList wire(const std::vector<sim::Request>& log);
+// The traffic the meter saw since its log was last cleared, then clears it.
+QStringList take_traffic(sim::Meter& meter);
+
+// The two words of a single-precision value as the meter holds them, "high low".
+QString float_words(float value);
+
+// Finds a widget by objectName below `root`; fails the test when there is none.
+template <class T>
+T* find(QWidget* root, const QString& name) {
+    T* widget = root->findChild<T*>(name);
+    if (!widget) qWarning("no widget named %s", qPrintable(name));
+    return widget;
+}
+
+// Presses the button named `name` below `root`.
+void press(QWidget* root, const QString& name);
+// Types `text` into the line edit named `name`, replacing what it held.
+void type_into(QWidget* root, const QString& name, const QString& text);
