@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <cstring>
 
 #include "app/config.h"
@@ -96,4 +98,17 @@ void type_into(QWidget* root, const QString& name, const QString& text) {
     auto* field = find<QLineEdit>(root, name);
     QVERIFY2(field, qPrintable("no field " + name));
     field->setText(text);
+}
+
+MessageBoxCatcher::MessageBoxCatcher() {
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &MessageBoxCatcher::look);
+    timer->start(10);
+}
+
+void MessageBoxCatcher::look() {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        seen << box->windowTitle() + "|" + box->text();
+        box->done(QMessageBox::Ok);
+    }
 }

@@ -38,6 +38,18 @@ QStringList take_traffic(sim::Meter& meter);
 // The two words of a single-precision value as the meter holds them, "high low".
 QString float_words(float value);
 
+// Records and closes every modal message box while it lives, so a handler that
+// shows one does not block the test. Each entry is "title|text".
+class MessageBoxCatcher : public QObject {
+    Q_OBJECT
+public:
+    MessageBoxCatcher();
+    QStringList seen;
+
+private:
+    void look();
+};
+
 // Finds a widget by objectName below `root`; fails the test when there is none.
 template <class T>
 T* find(QWidget* root, const QString& name) {
