@@ -4,13 +4,16 @@
 #include <QPainter>
 
 void on_press(QAbstractButton* button, std::function<void()> handler) {
-    QObject::connect(button, &QAbstractButton::clicked, button, [handler] {
-        try {
-            handler();
-        } catch (const ValueRefused&) {
-            // the field did not convert: the handler ends here, without a message
-        }
-    });
+    QObject::connect(button, &QAbstractButton::clicked, button,
+                     [handler] { run_guarded(handler); });
+}
+
+void run_guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const ValueRefused&) {
+        // the field did not convert: the handler ends here, without a message
+    }
 }
 
 QPushButton* make_button(const QString& text, const QString& handler_name, QWidget* parent,

@@ -21,6 +21,9 @@
 // Runs `handler` on every press of `button`. A write value that is refused ends the
 // handler there, silently: the writes made before it stand.
 void on_press(QAbstractButton* button, std::function<void()> handler);
+// Runs `handler` the way on_press does: a refused write value ends it silently. For
+// handlers that run later than the press (a delayed start while a worker polls).
+void run_guarded(const std::function<void()>& handler);
 
 // A push button whose objectName is its handler's name.
 QPushButton* make_button(const QString& text, const QString& handler_name, QWidget* parent,
