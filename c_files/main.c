@@ -19,9 +19,8 @@ EXPORT int close_connection(void) {
 }
 
 /* -3: the port exists but may not be opened; -4: no such port; -1: not opened otherwise. */
-EXPORT int build_server(int address, const char *port, int baud, char parity,
-                        uint32_t response_s, uint32_t response_us, uint32_t byte_s,
-                        uint32_t byte_us) {
+EXPORT int build_server(int address, const char *port, int baud, char parity, uint32_t response_s,
+                        uint32_t response_us, uint32_t byte_s, uint32_t byte_us) {
     close_connection();
     struct stat st;
     if (!port || stat(port, &st) != 0) return (errno == EACCES) ? -3 : -4;

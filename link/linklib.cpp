@@ -22,20 +22,18 @@ bool load_link_library(const char* path, LinkLibrary& lib, std::string& error) {
     }
     LinkLibrary l;
     l.handle = handle;
-    bool ok = resolve(handle, "build_server", l.build_server, error) &&
-              resolve(handle, "close_connection", l.close_connection, error) &&
-              resolve(handle, "read_discrete_output_type", l.read_discrete_output_type, error) &&
-              resolve(handle, "read_discrete_output_type32", l.read_discrete_output_type32,
-                      error) &&
-              resolve(handle, "read_reg_entry", l.read_reg_entry, error) &&
-              resolve(handle, "read_discrete_input", l.read_discrete_input, error) &&
-              resolve(handle, "read_discrete_input32", l.read_discrete_input32, error) &&
-              resolve(handle, "read_reg_entry_input", l.read_reg_entry_input, error) &&
-              resolve(handle, "write_discrete_output_type", l.write_discrete_output_type,
-                      error) &&
-              resolve(handle, "write_discrete_output_type32", l.write_discrete_output_type32,
-                      error) &&
-              resolve(handle, "write_reg_entry", l.write_reg_entry, error);
+    bool ok =
+        resolve(handle, "build_server", l.build_server, error) &&
+        resolve(handle, "close_connection", l.close_connection, error) &&
+        resolve(handle, "read_discrete_output_type", l.read_discrete_output_type, error) &&
+        resolve(handle, "read_discrete_output_type32", l.read_discrete_output_type32, error) &&
+        resolve(handle, "read_reg_entry", l.read_reg_entry, error) &&
+        resolve(handle, "read_discrete_input", l.read_discrete_input, error) &&
+        resolve(handle, "read_discrete_input32", l.read_discrete_input32, error) &&
+        resolve(handle, "read_reg_entry_input", l.read_reg_entry_input, error) &&
+        resolve(handle, "write_discrete_output_type", l.write_discrete_output_type, error) &&
+        resolve(handle, "write_discrete_output_type32", l.write_discrete_output_type32, error) &&
+        resolve(handle, "write_reg_entry", l.write_reg_entry, error);
     if (!ok) {
         dlclose(handle);
         return false;

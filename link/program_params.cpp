@@ -88,8 +88,7 @@ QStringList serial_ports() {
 
 namespace {
 
-const QStringList bit_rates = {"1200",  "2400",  "4800",  "9600",
-                               "19200", "38400", "57600", "115200"};
+const QStringList bit_rates = {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
 
 bool in_open_range(const std::optional<double>& v) { return v && *v > 0 && *v < 10; }
 
@@ -147,7 +146,8 @@ void Tab8::create_cont() {
     page->addWidget(params, 0, Qt::AlignLeft);
 
     auto* about = make_frame(QStringLiteral("О проекте"), this);
-    grid(about)->addWidget(bold_label(QStringLiteral("Данный проект предназначен для работы с:"), about), 0, 0);
+    grid(about)->addWidget(
+        bold_label(QStringLiteral("Данный проект предназначен для работы с:"), about), 0, 0);
     grid(about)->addWidget(bold_label(QStringLiteral("расходомер КАЛМИР КСИ"), about), 1, 0);
     page->addWidget(about, 0, Qt::AlignLeft);
     page->addStretch(1);
@@ -207,7 +207,7 @@ bool Tab8::submit() {
     }
     if (!probe.ok() || *probe.value == 0) {
         // a port that may not be opened, or is not there, says so rather than "no link"
-        answer_label->setText(return_code == -3   ? QStringLiteral("Нет доступа к порту\n")
+        answer_label->setText(return_code == -3 ? QStringLiteral("Нет доступа к порту\n")
                               : return_code == -4 ? QStringLiteral("Неверный номер порта\n")
                                                   : QStringLiteral("Соединение\nне установлено"));
         return false;

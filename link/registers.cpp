@@ -24,8 +24,7 @@ bool with_tries(int tries, Try attempt) {
 
 int retries() { return config::number_of_retries.load(); }
 
-IntRead read_one(int reference, LinkLibrary::ReadWords LinkLibrary::*op, int tries,
-                 unsigned mask) {
+IntRead read_one(int reference, LinkLibrary::ReadWords LinkLibrary::*op, int tries, unsigned mask) {
     uint16_t words[2] = {0, 0};
     int address = register_address(reference);
     if (!with_tries(tries, [&](LinkLibrary& l) { return (l.*op)(words, address); })) return {};
@@ -54,8 +53,7 @@ long long whole_value(const QString& text) {
 }
 
 void check_range(long long value, long long low, long long high) {
-    if (value < low || value > high)
-        throw ValueRefused("out of range: " + std::to_string(value));
+    if (value < low || value > high) throw ValueRefused("out of range: " + std::to_string(value));
 }
 
 void write_word(long long value, int reference) {

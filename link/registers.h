@@ -17,7 +17,9 @@ struct IntRead {
     bool ok() const { return value.has_value(); }
     QString text() const;
     // True when the read gave a value in [low, high].
-    bool in(long long low, long long high) const { return value && *value >= low && *value <= high; }
+    bool in(long long low, long long high) const {
+        return value && *value >= low && *value <= high;
+    }
 };
 
 // How a formatted read turns two register words into text.

@@ -112,6 +112,17 @@ void RadioChoice::take(const IntRead& read, int low, int high) {
     if (read.in(low, high)) set(static_cast<int>(*read.value));
 }
 
+QGroupBox* make_choice_frame(const QString& title, RadioChoice* choice, const QString& name,
+                             const QList<std::pair<int, QString>>& buttons, QWidget* parent) {
+    auto* frame = make_frame(title, parent);
+    choice->setObjectName(name);
+    int row = 0;
+    for (const auto& [value, text] : buttons)
+        grid(frame)->addWidget(choice->add(value, text, name + "_" + QString::number(value), frame),
+                               row++, 0);
+    return frame;
+}
+
 void on_ui_thread(QObject* receiver, std::function<void()> work) {
     QMetaObject::invokeMethod(receiver, std::move(work), Qt::QueuedConnection);
 }

@@ -7,8 +7,8 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFrame>
-#include <QGroupBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,8 +38,7 @@ QLineEdit* make_entry(const QString& name, const QString& text, QWidget* parent)
 // A sunken read-only display field.
 QLineEdit* make_display(const QString& name, const QString& text, QWidget* parent);
 // A read-only drop-down list whose entry position is the value it stands for.
-QComboBox* make_list(const QString& name, const QStringList& entries, int current,
-                     QWidget* parent);
+QComboBox* make_list(const QString& name, const QStringList& entries, int current, QWidget* parent);
 
 // A titled frame (an empty title: an untitled one) with a grid layout inside.
 QGroupBox* make_frame(const QString& title, QWidget* parent);
@@ -73,6 +72,12 @@ private:
     QButtonGroup* group_;
     int value_ = 0;
 };
+
+// A titled frame holding one radio button of `choice` per (value, text), top to
+// bottom; each button's objectName is `name` + "_" + its value. The grid has the
+// buttons in column 0, so a write button can go in column 1.
+QGroupBox* make_choice_frame(const QString& title, RadioChoice* choice, const QString& name,
+                             const QList<std::pair<int, QString>>& buttons, QWidget* parent);
 
 // Runs `work` on the thread of `receiver` (the user-interface thread for widgets),
 // after the work handed over before it.

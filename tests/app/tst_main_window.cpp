@@ -54,8 +54,8 @@ private slots:
         QCOMPARE(window->size(), QSize(1250, 880));
         QCOMPARE(window->minimumSize(), window->maximumSize());
         QCOMPARE(window->tabs->size(), QSize(1210, 780));
-        const QStringList texts = {"Параметры программы", "Измерения", "Основные параметры",
-                                   "Доп. настройки",      "Индикатор", "Дозатор",
+        const QStringList texts = {"Параметры программы", "Измерения",     "Основные параметры",
+                                   "Доп. настройки",      "Индикатор",     "Дозатор",
                                    "Калибровка",          "Инициализация", "Настройки связи"};
         QCOMPARE(window->tabs->count(), texts.size());
         for (int i = 0; i < texts.size(); ++i) QCOMPARE(window->tabs->tabText(i), texts[i]);

@@ -111,17 +111,28 @@ private slots:
         const QString wait = "Неверно введено\nвремя ожидания ответа";
         const QString tries = "Неверно введено\nколичество повторов";
         const QString byte = "Межбайтовый таймаут\n введен неверно";
-        QTest::newRow("address 256") << "device_address" << "256" << address;
-        QTest::newRow("address 1.5") << "device_address" << "1.5" << address;
-        QTest::newRow("address -1") << "device_address" << "-1" << address;
-        QTest::newRow("address text") << "device_address" << "x" << address;
-        QTest::newRow("wait 10") << "response_timeout" << "10" << wait;
-        QTest::newRow("wait 0") << "response_timeout" << "0" << wait;
-        QTest::newRow("wait comma") << "response_timeout" << "0,5" << wait;
-        QTest::newRow("tries 0") << "number_of_retries" << "0" << tries;
-        QTest::newRow("tries 1.5") << "number_of_retries" << "1.5" << tries;
-        QTest::newRow("byte comma") << "byte_timeout" << "0,02" << byte;
-        QTest::newRow("byte 10") << "byte_timeout" << "10" << byte;
+        QTest::newRow("address 256") << "device_address"
+                                     << "256" << address;
+        QTest::newRow("address 1.5") << "device_address"
+                                     << "1.5" << address;
+        QTest::newRow("address -1") << "device_address"
+                                    << "-1" << address;
+        QTest::newRow("address text") << "device_address"
+                                      << "x" << address;
+        QTest::newRow("wait 10") << "response_timeout"
+                                 << "10" << wait;
+        QTest::newRow("wait 0") << "response_timeout"
+                                << "0" << wait;
+        QTest::newRow("wait comma") << "response_timeout"
+                                    << "0,5" << wait;
+        QTest::newRow("tries 0") << "number_of_retries"
+                                 << "0" << tries;
+        QTest::newRow("tries 1.5") << "number_of_retries"
+                                   << "1.5" << tries;
+        QTest::newRow("byte comma") << "byte_timeout"
+                                    << "0,02" << byte;
+        QTest::newRow("byte 10") << "byte_timeout"
+                                 << "10" << byte;
     }
     void validation() {
         QFETCH(QString, field);

@@ -61,33 +61,51 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("reference");
         QTest::addColumn<QStringList>("traffic");
-        QTest::newRow("8-bit") << "discrete" << "255" << 400147 << QStringList{"W 400147 255"};
-        QTest::newRow("8-bit blanks") << "discrete" << " 3 " << 400147 << QStringList{"W 400147 3"};
-        QTest::newRow("8-bit 256 refused") << "discrete" << "256" << 400147 << QStringList{};
-        QTest::newRow("8-bit 300 refused") << "discrete" << "300" << 400001 << QStringList{};
-        QTest::newRow("8-bit -1 refused") << "discrete" << "-1" << 400147 << QStringList{};
-        QTest::newRow("8-bit fraction refused") << "discrete" << "1.5" << 400147 << QStringList{};
-        QTest::newRow("16-bit") << "discrete_16" << "65535" << 416414 << QStringList{"W 416414 65535"};
-        QTest::newRow("16-bit 65536 refused") << "discrete_16" << "65536" << 416414 << QStringList{};
-        QTest::newRow("16-bit text refused") << "discrete_16" << "1a" << 416414 << QStringList{};
-        QTest::newRow("32-bit high word first")
-            << "discrete_32" << "65538" << 432779 << QStringList{"W 432779 1 2"};
-        QTest::newRow("32-bit negative")
-            << "discrete_32" << "-2" << 432779 << QStringList{"W 432779 65535 65534"};
+        QTest::newRow("8-bit") << "discrete"
+                               << "255" << 400147 << QStringList{"W 400147 255"};
+        QTest::newRow("8-bit blanks") << "discrete"
+                                      << " 3 " << 400147 << QStringList{"W 400147 3"};
+        QTest::newRow("8-bit 256 refused") << "discrete"
+                                           << "256" << 400147 << QStringList{};
+        QTest::newRow("8-bit 300 refused") << "discrete"
+                                           << "300" << 400001 << QStringList{};
+        QTest::newRow("8-bit -1 refused") << "discrete"
+                                          << "-1" << 400147 << QStringList{};
+        QTest::newRow("8-bit fraction refused") << "discrete"
+                                                << "1.5" << 400147 << QStringList{};
+        QTest::newRow("16-bit") << "discrete_16"
+                                << "65535" << 416414 << QStringList{"W 416414 65535"};
+        QTest::newRow("16-bit 65536 refused") << "discrete_16"
+                                              << "65536" << 416414 << QStringList{};
+        QTest::newRow("16-bit text refused") << "discrete_16"
+                                             << "1a" << 416414 << QStringList{};
+        QTest::newRow("32-bit high word first") << "discrete_32"
+                                                << "65538" << 432779 << QStringList{"W 432779 1 2"};
+        QTest::newRow("32-bit negative") << "discrete_32"
+                                         << "-2" << 432779 << QStringList{"W 432779 65535 65534"};
         QTest::newRow("32-bit unsigned top")
-            << "discrete_32" << "4294967295" << 432779 << QStringList{"W 432779 65535 65535"};
-        QTest::newRow("32-bit 2^32 refused") << "discrete_32" << "4294967296" << 432779 << QStringList{};
-        QTest::newRow("32-bit below int32 refused")
-            << "discrete_32" << "-2147483649" << 432779 << QStringList{};
-        QTest::newRow("float 1.0") << "entry" << "1.0" << 449467 << QStringList{"W 449467 16256 0"};
-        QTest::newRow("float -2.5") << "entry" << "-2.5" << 449467 << QStringList{"W 449467 49184 0"};
+            << "discrete_32"
+            << "4294967295" << 432779 << QStringList{"W 432779 65535 65535"};
+        QTest::newRow("32-bit 2^32 refused") << "discrete_32"
+                                             << "4294967296" << 432779 << QStringList{};
+        QTest::newRow("32-bit below int32 refused") << "discrete_32"
+                                                    << "-2147483649" << 432779 << QStringList{};
+        QTest::newRow("float 1.0") << "entry"
+                                   << "1.0" << 449467 << QStringList{"W 449467 16256 0"};
+        QTest::newRow("float -2.5") << "entry"
+                                    << "-2.5" << 449467 << QStringList{"W 449467 49184 0"};
         QTest::newRow("float exponent")
-            << "entry" << "1e3" << 449467 << QStringList{"W 449467 " + float_words(1000.0f)};
+            << "entry"
+            << "1e3" << 449467 << QStringList{"W 449467 " + float_words(1000.0f)};
         QTest::newRow("float nearest single")
-            << "entry" << "0.1" << 449467 << QStringList{"W 449467 15820 52429"};
-        QTest::newRow("float comma refused") << "entry" << "1,5" << 449467 << QStringList{};
-        QTest::newRow("float too large refused") << "entry" << "1e39" << 449467 << QStringList{};
-        QTest::newRow("float empty refused") << "entry" << "" << 449467 << QStringList{};
+            << "entry"
+            << "0.1" << 449467 << QStringList{"W 449467 15820 52429"};
+        QTest::newRow("float comma refused") << "entry"
+                                             << "1,5" << 449467 << QStringList{};
+        QTest::newRow("float too large refused") << "entry"
+                                                 << "1e39" << 449467 << QStringList{};
+        QTest::newRow("float empty refused") << "entry"
+                                             << "" << 449467 << QStringList{};
     }
     void writes() {
         QFETCH(QString, kind);

@@ -15,12 +15,14 @@ private slots:
         QTest::addColumn<int>("format");
         QTest::addColumn<QString>("text");
         QTest::newRow("one, 2 decimals") << 0x3F800000u << int(format_float2) << "1.00";
-        QTest::newRow("0.1 widened before printing") << 0x3DCCCCCDu << int(format_float3) << "0.100";
+        QTest::newRow("0.1 widened before printing")
+            << 0x3DCCCCCDu << int(format_float3) << "0.100";
         QTest::newRow("exact tie 0.125 to even") << 0x3E000000u << int(format_float2) << "0.12";
         QTest::newRow("exact tie 0.375 to even") << 0x3EC00000u << int(format_float2) << "0.38";
         QTest::newRow("one decimal") << 0x40200000u << int(format_float1) << "2.5";
         QTest::newRow("minus zero keeps its sign") << 0x80000000u << int(format_float3) << "-0.000";
-        QTest::newRow("small negative rounds to minus zero") << 0xB8D1B717u << int(format_float3) << "-0.000";
+        QTest::newRow("small negative rounds to minus zero")
+            << 0xB8D1B717u << int(format_float3) << "-0.000";
         QTest::newRow("nan") << 0x7FC00000u << int(format_float3) << "nan";
         QTest::newRow("nan with sign bit") << 0xFFC00000u << int(format_float1) << "nan";
         QTest::newRow("inf") << 0x7F800000u << int(format_float5) << "inf";
