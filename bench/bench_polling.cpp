@@ -1,0 +1,139 @@
+// The polling workers against a simulated meter throttled to the wire time:
+// measurement cycle time and its ratio to the modelled wire time of its exchanges,
+// the same reads made by mbpoll, the doser cycle, and how late the user-interface
+// thread runs a 10 ms timer while a worker polls.
+// Run from the build folder: cd build && QT_QPA_PLATFORM=offscreen ./bench/bench_polling
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/config.h"
+#include "app/main_window.h"
+#include "link/linklib.h"
+#include "meter.h"
+#include "tabs/doser.h"
+#include "tabs/measure.h"
+
+namespace {
+
+// Modelled wire time of the exchanges in a request log: 10 bits a byte, the request,
+// the answer (address, function, byte count, 2 bytes a register, CRC) and 3.5
+// characters of silence after each frame.
+double wire_seconds(const std::vector<sim::Request>& log, int baud) {
+    double bytes = 0;
+    for (const auto& r : log) bytes += r.raw.size() + 5 + 2 * r.count + 7;
+    return bytes * 10.0 / baud;
+}
+
+struct PollingFigures {
+    double cycle_ms = 0;
+    double ratio = 0;
+    double worst_timer_lateness_ms = 0;
+    std::vector<sim::Request> one_cycle;
+};
+
+// Polls from the tab at `position` for `seconds`, counting cycles of `per_cycle`
+// requests in the meter's log.
+PollingFigures poll(MainWindow& window, QWidget* tab, int position, sim::Meter& meter,
+                    int per_cycle, int baud, double seconds) {
+    PollingFigures figures;
+    window.tabs->setCurrentIndex(position);
+    meter.set_throttle_baud(baud);
+    meter.clear_log();
+
+    QElapsedTimer clock;
+    qint64 last = -1;
+    qint64 worst = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        qint64 now = clock.nsecsElapsed();
+        if (last >= 0) worst = std::max(worst, now - last - 10'000'000);
+        last = now;
+    });
+    tab->findChild<QAbstractButton*>("startread")->click();
+    // the doser starts its worker half a second after the press
+    meter.wait_for_requests(1, std::chrono::seconds(5));
+    meter.clear_log();
+    clock.start();
+    tick.start(10);
+    QElapsedTimer run;
+    run.start();
+    while (run.elapsed() < seconds * 1000) QTest::qWait(20);
+    auto log = meter.log();
+    double elapsed = run.nsecsElapsed() / 1e9;
+    tick.stop();
+    tab->findChild<QAbstractButton*>("stopread")->click();
+    QTest::qWait(int(4 * 1000 * wire_seconds({log.begin(), log.begin() + per_cycle}, baud)) + 200);
+
+    double cycles = double(log.size()) / per_cycle;
+    figures.cycle_ms = elapsed / cycles * 1000;
+    figures.one_cycle.assign(log.begin(), log.begin() + per_cycle);
+    figures.ratio = figures.cycle_ms / 1000 / wire_seconds(figures.one_cycle, baud);
+    figures.worst_timer_lateness_ms = worst / 1e6;
+    return figures;
+}
+
+// The same reads made one by one by mbpoll, each a process of its own.
+double mbpoll_seconds(const std::vector<sim::Request>& cycle, const QString& port, int baud) {
+    QElapsedTimer clock;
+    clock.start();
+    for (const auto& r : cycle) {
+        QProcess mbpoll;
+        mbpoll.start("mbpoll", {"-m", "rtu", "-a", "1", "-b", QString::number(baud), "-P", "none",
+                                "-t", r.function == 4 ? "3" : "4", "-0", "-r",
+                                QString::number(r.address), "-c", QString::number(r.count), "-1",
+                                "-o", "1", port});
+        if (!mbpoll.waitForFinished(5000) || mbpoll.exitCode() != 0) {
+            std::fprintf(stderr, "mbpoll failed: %s\n", mbpoll.readAllStandardError().constData());
+            return -1;
+        }
+    }
+    return clock.nsecsElapsed() / 1e9;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    static LinkLibrary link;
+    std::string error;
+    if (!load_link_library(link_library_path, link, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    config::reset();
+    config::c_program = &link;
+    QApplication app(argc, argv);
+    sim::Meter meter(sim::Options{.live = true});
+    if (!meter.start()) return 1;
+    MainWindow window;
+    window.show();
+    QString port = QString::fromStdString(meter.port());
+
+    for (int baud : {19200, 115200}) {
+        config::number_of_retries = 1;
+        link.build_server(1, meter.port().c_str(), baud, 'N', 1, 0, 0, 50000);
+        PollingFigures measure = poll(window, window.tab1, 1, meter, 29, baud, 5.0);
+        double wire = wire_seconds(measure.one_cycle, baud);
+        std::printf("%d bit/s, measurement cycle (29 reads): %.1f ms, %.3f x its wire time (%.1f ms)\n",
+                    baud, measure.cycle_ms, measure.ratio, wire * 1000);
+        std::printf("  worst lateness of a 10 ms UI timer while polling: %.2f ms\n",
+                    measure.worst_timer_lateness_ms);
+        link.close_connection();
+        double mb = mbpoll_seconds(measure.one_cycle, port, baud);
+        if (mb > 0)
+            std::printf("  the same 29 reads by mbpoll (a process each): %.1f ms, %.3f x wire time\n",
+                        mb * 1000, mb / wire);
+        link.build_server(1, meter.port().c_str(), baud, 'N', 1, 0, 0, 50000);
+        PollingFigures doser = poll(window, window.tab5, 5, meter, 6, baud, 3.0);
+        std::printf("  doser cycle (6 reads): %.1f ms, %.3f x its wire time; worst UI timer lateness %.2f ms\n",
+                    doser.cycle_ms, doser.ratio, doser.worst_timer_lateness_ms);
+        link.close_connection();
+    }
+    window.close();
+    return 0;
+}
