@@ -1,3 +1,306 @@
 #include "doser.h"
 
-Tab5::Tab5(QWidget* parent) : QFrame(parent) {}
+#include <QTimer>
+
+#include "app/config.h"
+#include "tabs/widgets.h"
+
+namespace {
+
+const QString initial_number = QStringLiteral("0.00000");
+const QStringList dosing_states = {QStringLiteral("Стоп дозирования"),
+                                   QStringLiteral("Старт дозирования"),
+                                   QStringLiteral("Идет дозирование")};
+
+QStringList choosed_dose_entries() {
+    QStringList entries;
+    for (int n = 1; n <= 16; ++n)
+        entries << QStringLiteral("Доза №%1 (%2)").arg(n).arg(n <= 8 ? "V" : "M");
+    return entries;
+}
+
+// A display field with its unit after it; `caption` names both for a screen reader.
+QLineEdit* add_value(QGridLayout* layout, int row, int column, const QString& name,
+                     const QString& caption, const QString& unit, QWidget* parent) {
+    auto* field = make_display(name, initial_number, parent);
+    auto* unit_label = label_for(field, unit, parent);
+    field->setAccessibleName(caption + " " + unit);
+    layout->addWidget(field, row, column);
+    layout->addWidget(unit_label, row, column + 1);
+    return field;
+}
+
+}  // namespace
+
+Tab5::Tab5(QWidget* parent)
+    : QFrame(parent),
+      choosed_dose_list(choosed_dose_entries()),
+      calibration_list({QStringLiteral("Стоп"), QStringLiteral("Старт")}) {
+    create_doser_param();
+}
+
+Tab5::~Tab5() { shutdown(); }
+
+void Tab5::create_doser_param() {
+    auto* layout = grid(this);
+    layout->addWidget(create_state(), 0, 0, Qt::AlignTop);
+
+    auto* settings = make_frame(QStringLiteral("Настройки дозатора"), this);
+    auto* inside = grid(settings);
+    choosed_dose = make_list(QStringLiteral("choosed_dose"), choosed_dose_list, 0, settings);
+    inside->addWidget(label_for(choosed_dose, QStringLiteral("Выбранная доза"), settings), 0, 0);
+    inside->addWidget(choosed_dose, 0, 1);
+    inside->addWidget(make_button(QStringLiteral("Запись"), QStringLiteral("entrychooseddose"),
+                                  settings, [this] { entrychooseddose(); }),
+                      0, 2);
+    inside->addWidget(make_button(QStringLiteral("Прочитать всё"), QStringLiteral("entryreadall"),
+                                  settings, [this] { entryreadall(); }),
+                      0, 3);
+    inside->addWidget(create_dose_list(settings), 1, 0, 1, 4);
+
+    auto* dosing = make_frame(QString(), settings);
+    grid(dosing)->addWidget(
+        make_button(QStringLiteral("Старт дозирования"), QStringLiteral("startdosing"), dosing,
+                    [this] { startdosing(); }),
+        0, 0);
+    grid(dosing)->addWidget(
+        make_button(QStringLiteral("Стоп дозирования"), QStringLiteral("stopdosing"), dosing,
+                    [this] { stopdosing(); }),
+        0, 1);
+    inside->addWidget(dosing, 2, 0, 1, 4);
+    inside->addWidget(create_calibration(settings), 3, 0, 1, 4);
+
+    layout->addWidget(settings, 0, 1, Qt::AlignTop);
+    layout->setColumnStretch(2, 1);
+    layout->setRowStretch(1, 1);
+}
+
+QWidget* Tab5::create_state() {
+    auto* frame = make_frame(QStringLiteral("Текущее состояние"), this);
+    auto* layout = grid(frame);
+    struct Pair {
+        QString caption, name;
+        QLineEdit** m3;
+        QLineEdit** t;
+    };
+    const Pair pairs[] = {
+        {QStringLiteral("Заданная доза:"), QStringLiteral("given_dose"), &given_dose_m3,
+         &given_dose_t},
+        {QStringLiteral("Набранная доза:"), QStringLiteral("dialed_dose"), &dialed_dose_m3,
+         &dialed_dose_t},
+    };
+    int row = 0;
+    for (const Pair& pair : pairs) {
+        auto* caption = new QLabel(pair.caption, frame);
+        layout->addWidget(caption, row, 0);
+        *pair.m3 =
+            add_value(layout, row, 1, pair.name + "_m3", pair.caption, QStringLiteral("м3"), frame);
+        *pair.t =
+            add_value(layout, row, 3, pair.name + "_t", pair.caption, QStringLiteral("т"), frame);
+        caption->setBuddy(*pair.m3);
+        ++row;
+    }
+    layout->addWidget(new QLabel(QStringLiteral("Время накопления:"), frame), row, 0);
+    accumulation_time = add_value(layout, row, 1, QStringLiteral("accumulation_time"),
+                                  QStringLiteral("Время накопления:"), QStringLiteral("с"), frame);
+    ++row;
+
+    accumulation_time_status =
+        make_display(QStringLiteral("accumulation_time_status"), dosing_states[0], frame);
+    layout->addWidget(
+        label_for(accumulation_time_status, QStringLiteral("Состояние дозирования:"), frame), row,
+        0);
+    layout->addWidget(accumulation_time_status, row, 1, 1, 4);
+    ++row;
+
+    startread_button = make_button(QStringLiteral("Старт чтения"), QStringLiteral("startread"),
+                                   frame, [this] { startread(); });
+    stopread_button = make_button(QStringLiteral("Стоп чтения"), QStringLiteral("stopread"), frame,
+                                  [this] { stopread(); });
+    layout->addWidget(startread_button, row, 0, 1, 2);
+    layout->addWidget(stopread_button, row, 2, 1, 3);
+    return frame;
+}
+
+QWidget* Tab5::create_dose_list(QWidget* parent) {
+    auto* frame = make_frame(QStringLiteral("Список доз"), parent);
+    auto* layout = grid(frame);
+    for (int index = 0; index < 16; ++index) {
+        const int n = index + 1;
+        const int column = index < 8 ? 0 : 3;
+        const int row = index % 8;
+        lamps[index] =
+            new Lamp(QStringLiteral("lamp_dose%1").arg(n), choosed_dose_list[index], frame);
+        doses[index] = make_entry(QStringLiteral("dose%1").arg(n), initial_number, frame);
+        const QString text = QStringLiteral("Доза №%1, %2").arg(n).arg(index < 8 ? "м3" : "т");
+        layout->addWidget(lamps[index], row, column);
+        layout->addWidget(label_for(doses[index], text, frame), row, column + 1);
+        layout->addWidget(doses[index], row, column + 2);
+    }
+    layout->addWidget(make_button(QStringLiteral("Запись"), QStringLiteral("entrychooseddose1"),
+                                  frame, [this] { entrychooseddose1(); }),
+                      8, 1, 1, 2);
+    layout->addWidget(make_button(QStringLiteral("Запись"), QStringLiteral("entrychooseddose2"),
+                                  frame, [this] { entrychooseddose2(); }),
+                      8, 4, 1, 2);
+    return frame;
+}
+
+QWidget* Tab5::create_calibration(QWidget* parent) {
+    auto* frame = make_frame(QStringLiteral("Калибровка дозатора"), parent);
+    auto* layout = grid(frame);
+    calibration = make_list(QStringLiteral("calibration"), calibration_list, 0, frame);
+    layout->addWidget(label_for(calibration, QStringLiteral("Калибровка"), frame), 0, 0);
+    layout->addWidget(calibration, 0, 1);
+    layout->addWidget(make_button(QStringLiteral("Запись"), QStringLiteral("entrycalibration"),
+                                  frame, [this] { entrycalibration(); }),
+                      0, 2);
+    fact_value = make_entry(QStringLiteral("fact_value"), initial_number, frame);
+    layout->addWidget(label_for(fact_value, QStringLiteral("Фактический объем,м3"), frame), 1, 0);
+    layout->addWidget(fact_value, 1, 1);
+    layout->addWidget(make_button(QStringLiteral("Запись"), QStringLiteral("entryfactvalue"), frame,
+                                  [this] { entryfactvalue(); }),
+                      1, 2);
+    return frame;
+}
+
+// Reading: the start, the polling loop and the stop.
+
+void Tab5::startread() {
+    QTimer::singleShot(500, this, [this] {
+        if (closing_ || config::flag_read_doser == 1) return;  // a second press while waiting
+        stopread_button->setEnabled(true);
+        startread_button->setEnabled(false);
+        // A newer generation tells a stopped worker still in its last cycle to end even
+        // though the flag is 1 again; the new worker waits for it instead of the window.
+        const int generation = ++generation_;
+        config::flag_read_doser = 1;
+        worker_ = std::thread([this, generation, previous = std::move(worker_)]() mutable {
+            if (previous.joinable()) previous.join();
+            startread_tread(generation);
+        });
+    });
+}
+
+void Tab5::startread_tread(int generation) {
+    ++running_workers_;
+    const auto show = [this](QLineEdit* field, const QString& text) {
+        on_ui_thread(this, [field, text] { field->setText(text); });
+    };
+    const std::function<void()> reads[] = {
+        [&] { show(given_dose_m3, read_entry(given_dose_reg, format_float5)); },
+        [&] { show(given_dose_t, read_entry_input(given_dose_t_reg, format_float5)); },
+        [&] { show(dialed_dose_m3, read_entry_input(dialed_dose_reg, format_float5)); },
+        [&] { show(dialed_dose_t, read_entry_input(dialed_dose_t_reg, format_float5)); },
+        [&] { show(accumulation_time, read_discrete32_input(accumulation_time_reg).text()); },
+        [&] {
+            const IntRead state = read_discrete_input(accumulation_time_status_reg);
+            if (state.in(0, 2)) show(accumulation_time_status, dosing_states[*state.value]);
+        },
+    };
+    for (;;) {
+        if (config::tab_num != doser_tab_position) {
+            if (generation == generation_) stop_from_worker();
+            break;
+        }
+        if (config::flag_read_doser == 0 || generation != generation_) break;
+        std::lock_guard<std::mutex> hold(lock);
+        for (const auto& read : reads) {
+            if (closing_) break;  // the window is closing: leave within one exchange
+            read();
+        }
+        if (closing_) break;
+    }
+    --running_workers_;
+}
+
+void Tab5::stop_from_worker() {
+    config::flag_read_doser = 0;
+    on_ui_thread(this, [this] {
+        startread_button->setEnabled(true);
+        stopread_button->setEnabled(false);
+    });
+}
+
+void Tab5::stopread() {
+    config::flag_read_doser = 0;
+    startread_button->setEnabled(true);
+    stopread_button->setEnabled(false);
+}
+
+void Tab5::shutdown() {
+    closing_ = true;
+    config::flag_read_doser = 0;
+    if (worker_.joinable()) worker_.join();
+}
+
+// Handlers that talk to the meter.
+
+void Tab5::talk(std::function<void()> traffic) {
+    if (config::flag_read_doser == 0) {
+        traffic();
+        return;
+    }
+    // the window stays responsive while a handler waits for its turn behind the worker
+    QTimer::singleShot(1000, this, [this, traffic = std::move(traffic)] {
+        if (!closing_) run_guarded(traffic);
+    });
+}
+
+bool Tab5::show_choosed_dose(const IntRead& read) {
+    if (!read.ok()) return false;
+    select_entry(choosed_dose, read);
+    for (int index = 0; index < 16; ++index)
+        lamps[index]->setColor(read.in(index, index) ? LampColor::green : LampColor::grey);
+    return true;
+}
+
+void Tab5::entrychooseddose() {
+    talk([this] {
+        for (Lamp* lamp : lamps) lamp->setColor(LampColor::grey);
+        const long long index = choosed_dose_list.indexOf(choosed_dose->currentText());
+        write_discrete(index, choosed_dose_reg);
+        show_choosed_dose(read_discrete(choosed_dose_reg));  // the meter's answer decides
+    });
+}
+
+void Tab5::entryreadall() {
+    talk([this] {
+        for (Lamp* lamp : lamps) lamp->setColor(LampColor::grey);
+        if (!show_choosed_dose(read_discrete(choosed_dose_reg))) return;
+        for (int index = 0; index < 16; ++index)
+            show_read(doses[index], read_entry(dose_regs[index], format_float5));
+        select_entry(calibration, read_discrete(doser_calibration_reg));
+        show_read(fact_value, read_entry(fact_value_reg, format_float5));
+    });
+}
+
+void Tab5::write_presets(int first) {
+    talk([this, first] {
+        for (int index = first; index < first + 8; ++index)
+            write_entry(doses[index]->text(), dose_regs[index]);
+    });
+}
+
+void Tab5::entrychooseddose1() { write_presets(0); }
+
+void Tab5::entrychooseddose2() { write_presets(8); }
+
+void Tab5::startdosing() {
+    talk([] { write_discrete(1LL, dosing_command_reg); });
+}
+
+void Tab5::stopdosing() {
+    talk([] { write_discrete(0LL, dosing_command_reg); });
+}
+
+void Tab5::entrycalibration() {
+    talk([this] {
+        const long long value = calibration_list.indexOf(calibration->currentText());
+        write_discrete(value, doser_calibration_reg);
+    });
+}
+
+void Tab5::entryfactvalue() {
+    talk([this] { write_entry(fact_value->text(), fact_value_reg); });
+}
