@@ -1,3 +1,224 @@
 #include "add_params.h"
 
-Tab3::Tab3(QWidget* parent) : QFrame(parent) {}
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "link/registers.h"
+#include "link/values.h"
+
+namespace {
+
+const QStringList on_off = {QStringLiteral("Выкл"), QStringLiteral("Вкл")};
+// The check is switched on by 0, so this list runs the other way round.
+const QStringList measurement_on_off = {QStringLiteral("Вкл"), QStringLiteral("Выкл")};
+
+// A resistance the meter gives in ohms, shown in kilohms. A read that gives no
+// number leaves the field as it was and answers false.
+bool show_kohm(QLineEdit* field, int reference) {
+    auto ohms = parse_number(read_entry_input(reference, format_float3));
+    if (!ohms) return false;
+    field->setText(fixed_text(*ohms / 1000, 3));
+    return true;
+}
+
+// A label, a field and, if given, its button on one row of `form`.
+void add_row(QGridLayout* form, int row, QWidget* field, const QString& text, QWidget* button) {
+    form->addWidget(label_for(field, text, field->parentWidget()), row, 0);
+    form->addWidget(field, row, 1);
+    if (button) form->addWidget(button, row, 2);
+}
+
+}  // namespace
+
+Tab3::Tab3(QWidget* parent) : QFrame(parent) { create_cont(); }
+
+void Tab3::create_cont() {
+    auto* page = new QGridLayout(this);
+    page->addWidget(make_button(QStringLiteral("Прочитать всё"), QStringLiteral("readall"), this,
+                                [this] { readall(); }),
+                    0, 0, Qt::AlignLeft);
+    page->addWidget(create_conductivity(), 1, 0, 3, 1, Qt::AlignTop);
+    page->addWidget(create_compensation(), 1, 1, Qt::AlignTop);
+    page->addWidget(create_weight(), 2, 1, Qt::AlignTop);
+    page->addWidget(create_access(), 3, 1, Qt::AlignTop);
+    page->setRowStretch(4, 1);
+    page->setColumnStretch(2, 1);
+}
+
+QWidget* Tab3::create_conductivity() {
+    auto* frame = make_frame(QStringLiteral("Настройки промера проводимости"), this);
+    QGridLayout* form = grid(frame);
+    const QStringList constants = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+    const_filter_list = make_list(QStringLiteral("const_filter_list"), constants, 0, frame);
+    add_row(form, 0, const_filter_list, QStringLiteral("Константа фильтра"),
+            make_button(QStringLiteral("Запись"), QStringLiteral("entrynumberobject"), frame,
+                        [this] { entrynumberobject(); }));
+
+    current_resist = make_display(QStringLiteral("current_resist"), QStringLiteral("0.000"), frame);
+    reference_resist =
+        make_display(QStringLiteral("reference_resist"), QStringLiteral("0.000"), frame);
+    add_row(form, 1, current_resist, QStringLiteral("Текущ. сопротивление, кОм"), nullptr);
+    add_row(form, 2, reference_resist, QStringLiteral("Этал. сопротивление, кОм"), nullptr);
+    form->addWidget(make_button(QStringLiteral("Старт калибровки"), QStringLiteral("entryresist"),
+                                frame, [this] { entryresist(); }),
+                    1, 2, 2, 1);
+
+    form->addWidget(bold_label(QStringLiteral("Пороги установления НС:"), frame), 3, 0, 1, 3);
+    empty_pipe = make_entry(QStringLiteral("empty_pipe"), QStringLiteral("0"), frame);
+    ascending = make_entry(QStringLiteral("ascending"), QStringLiteral("0"), frame);
+    add_row(form, 4, empty_pipe, QStringLiteral("Пустая труба, % Rэт."), nullptr);
+    add_row(form, 5, ascending, QStringLiteral("Проводимость вне диап., % Rэт."), nullptr);
+    form->addWidget(make_button(QStringLiteral("\nЗапись\n"), QStringLiteral("entryascending"),
+                                frame, [this] { entryascending(); }),
+                    4, 2, 2, 1);
+
+    form->addWidget(bold_label(QStringLiteral("Время реакции, с"), frame), 6, 0, 1, 3);
+    ns_empty_pipe = make_entry(QStringLiteral("ns_empty_pipe"), QStringLiteral("0"), frame);
+    conductivity = make_entry(QStringLiteral("conductivity"), QStringLiteral("0"), frame);
+    add_row(form, 7, ns_empty_pipe, QStringLiteral("НС \"Пустая труба\""), nullptr);
+    add_row(form, 8, conductivity, QStringLiteral("НС \"Проводимость вне диапазона\""), nullptr);
+    form->addWidget(make_button(QStringLiteral("\nЗапись\n"), QStringLiteral("entryconductivity"),
+                                frame, [this] { entryconductivity(); }),
+                    7, 2, 2, 1);
+
+    enabled_empty_pipe = new RadioChoice(this);
+    auto* reaction = make_choice_frame(
+        QStringLiteral("Реакция на НС Пустая труба"), enabled_empty_pipe,
+        QStringLiteral("enabled_empty_pipe"),
+        {{0, QStringLiteral("Не обнулять расход")}, {1, QStringLiteral("Обнулять расход")}}, frame);
+    grid(reaction)->addWidget(
+        make_button(QStringLiteral("\nЗапись\n"), QStringLiteral("entryemptypipe"), reaction,
+                    [this] { entryemptypipe(); }),
+        0, 1, 2, 1);
+
+    auto* enabling = make_frame(QStringLiteral("Включение промера"), frame);
+    enabling_measurement_list =
+        make_list(QStringLiteral("enabling_measurement_list"), measurement_on_off, 0, enabling);
+    enabling_measurement_list->setAccessibleName(QStringLiteral("Включение промера"));
+    grid(enabling)->addWidget(enabling_measurement_list, 0, 0);
+    grid(enabling)->addWidget(
+        make_button(QStringLiteral("Запись"), QStringLiteral("entryenablingmeasurement"), enabling,
+                    [this] { entryenablingmeasurement(); }),
+        0, 1);
+
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(reaction);
+    lower->addWidget(enabling, 0, Qt::AlignTop);
+    form->addLayout(lower, 9, 0, 1, 3);
+    return frame;
+}
+
+QWidget* Tab3::create_compensation() {
+    auto* frame = make_frame(QStringLiteral("Компенсация поляризационной помехи"), this);
+    algoritm_compensation_list =
+        make_list(QStringLiteral("algoritm_compensation_list"), on_off, 0, frame);
+    add_row(grid(frame), 0, algoritm_compensation_list, QStringLiteral("Алгоритм компенсации"),
+            make_button(QStringLiteral("Запись"), QStringLiteral("entryalgoritmcompensation"),
+                        frame, [this] { entryalgoritmcompensation(); }));
+    return frame;
+}
+
+QWidget* Tab3::create_weight() {
+    auto* frame = make_frame(QStringLiteral("Вычисление массы и массового расхода"), this);
+    calculation_weight_list =
+        make_list(QStringLiteral("calculation_weight_list"), on_off, 0, frame);
+    add_row(grid(frame), 0, calculation_weight_list, QStringLiteral("Расчет массы"),
+            make_button(QStringLiteral("Запись"), QStringLiteral("entrycalculationweight"), frame,
+                        [this] { entrycalculationweight(); }));
+    density = make_entry(QStringLiteral("density"), QStringLiteral("1000.0"), frame);
+    add_row(grid(frame), 1, density, QStringLiteral("Плотность вещества, кг/м3"),
+            make_button(QStringLiteral("Запись"), QStringLiteral("entrydensity"), frame,
+                        [this] { entrydensity(); }));
+    return frame;
+}
+
+QWidget* Tab3::create_access() {
+    auto* frame = make_frame(QStringLiteral("Доступ к настройкам"), this);
+    QGridLayout* form = grid(frame);
+    // Masked so the password is not read off the screen over the engineer's shoulder.
+    password_permissin =
+        make_entry(QStringLiteral("password_permissin"), QStringLiteral("0"), frame);
+    password_permissin->setEchoMode(QLineEdit::Password);
+    add_row(form, 0, password_permissin, QStringLiteral("Пароль доступа (0..999)"),
+            make_button(QStringLiteral("Запись"), QStringLiteral("entrypasswordpermissin"), frame,
+                        [this] { entrypasswordpermissin(); }));
+    show_password = new QCheckBox(QStringLiteral("Показать"), frame);
+    show_password->setObjectName(QStringLiteral("show_password"));
+    show_password->setAccessibleName(QStringLiteral("Показать пароль"));
+    connect(show_password, &QCheckBox::toggled, this, [this](bool shown) {
+        password_permissin->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    });
+    form->addWidget(show_password, 0, 3);
+
+    enabled_password = new RadioChoice(this);
+    auto* asking = make_choice_frame(
+        QStringLiteral("Пароль"), enabled_password, QStringLiteral("enabled_password"),
+        {{0, QStringLiteral("Не спрашивать")}, {1, QStringLiteral("Спрашивать")}}, frame);
+    grid(asking)->addWidget(
+        make_button(QStringLiteral("\nЗапись\n"), QStringLiteral("entrypassword"), asking,
+                    [this] { entrypassword(); }),
+        0, 1, 2, 1);
+    form->addWidget(asking, 1, 0, 1, 4);
+    return frame;
+}
+
+void Tab3::readall() {
+    select_entry(const_filter_list, read_discrete(const_filter_reg));
+    // a resistance or password that gives no number ends the reading there
+    if (!show_kohm(current_resist, current_resist_reg)) return;
+    if (!show_kohm(reference_resist, reference_resist_reg)) return;
+    show_read(empty_pipe, read_16(empty_pipe_reg));
+    show_read(ascending, read_16(ascending_reg));
+    show_read(ns_empty_pipe, read_discrete(ns_empty_pipe_reg));
+    show_read(conductivity, read_discrete(conductivity_reg));
+    enabled_empty_pipe->take(read_discrete(enabled_empty_pipe_reg), 0, 1);
+    select_entry(enabling_measurement_list, read_discrete(enabling_measurement_reg));
+    select_entry(algoritm_compensation_list, read_discrete(algoritm_compensation_reg));
+    select_entry(calculation_weight_list, read_discrete(calculation_weight_reg));
+    show_read(density, read_entry(density_reg, format_float1));
+    IntRead password = read_16(password_permissin_reg);
+    if (!password.ok()) return;
+    password_permissin->setText(QString::number(*password.value % 1000));
+    enabled_password->take(read_discrete(enabled_password_reg), 0, 1);
+}
+
+void Tab3::entrynumberobject() {
+    write_discrete(const_filter_list->currentIndex(), const_filter_reg);
+}
+
+void Tab3::entryresist() { write_discrete(1, start_calibration_reg); }
+
+void Tab3::entryascending() {
+    write_discrete_16(empty_pipe->text(), empty_pipe_reg);
+    write_discrete_16(ascending->text(), ascending_reg);
+}
+
+void Tab3::entryconductivity() {
+    write_discrete_16(ns_empty_pipe->text(), ns_empty_pipe_reg);
+    write_discrete_16(conductivity->text(), conductivity_reg);
+}
+
+void Tab3::entryemptypipe() {
+    write_discrete_16(enabled_empty_pipe->value(), enabled_empty_pipe_reg);
+}
+
+void Tab3::entryenablingmeasurement() {
+    write_discrete(enabling_measurement_list->currentIndex(), enabling_measurement_reg);
+}
+
+void Tab3::entryalgoritmcompensation() {
+    write_discrete(algoritm_compensation_list->currentIndex(), algoritm_compensation_reg);
+}
+
+void Tab3::entrycalculationweight() {
+    write_discrete(calculation_weight_list->currentIndex(), calculation_weight_reg);
+}
+
+void Tab3::entrydensity() { write_entry(density->text(), density_reg); }
+
+void Tab3::entrypasswordpermissin() {
+    write_discrete_16(password_permissin->text(), password_permissin_reg);
+}
+
+void Tab3::entrypassword() { write_discrete(enabled_password->value(), enabled_password_reg); }
