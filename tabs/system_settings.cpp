@@ -1,3 +1,84 @@
 #include "system_settings.h"
 
-Tab9::Tab9(QWidget* parent) : QFrame(parent) {}
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include "link/registers.h"
+#include "tabs/widgets.h"
+
+Tab9::Tab9(QWidget* parent) : QFrame(parent) { create_cont(); }
+
+void Tab9::create_cont() {
+    auto* page = new QVBoxLayout(this);
+    page->addWidget(
+        make_button(QStringLiteral("Прочитать параметры"), QStringLiteral("readparameters"), this,
+                    [this] { readparameters(); }),
+        0, Qt::AlignLeft);
+
+    auto* frame = make_frame(QStringLiteral("Настройка связи прибора"), this);
+    adress_settings = make_entry(QStringLiteral("adress_settings"), QStringLiteral("1"), frame);
+    const QStringList rates = {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
+    rate_settings_list =
+        make_list(QStringLiteral("rate_settings_list"), rates, rates.indexOf("19200"), frame);
+    pause = make_entry(QStringLiteral("pause"), QStringLiteral("0"), frame);
+    delay = make_entry(QStringLiteral("delay"), QStringLiteral("50"), frame);
+    const struct {
+        QWidget* field;
+        QString label;
+        QString handler;
+        void (Tab9::*write)();
+    } rows[] = {
+        {adress_settings, QStringLiteral("Адрес"), QStringLiteral("writeadress"),
+         &Tab9::writeadress},
+        {rate_settings_list, QStringLiteral("Скорость, бод"), QStringLiteral("writerate"),
+         &Tab9::writerate},
+        {pause, QStringLiteral("Межбайтовая пауза"), QStringLiteral("writepause"),
+         &Tab9::writepause},
+        {delay, QStringLiteral("Задержка ответа"), QStringLiteral("writedelay"), &Tab9::writedelay},
+    };
+    QGridLayout* form = grid(frame);
+    int row = 0;
+    for (const auto& r : rows) {
+        form->addWidget(label_for(r.field, r.label, frame), row, 0);
+        form->addWidget(r.field, row, 1);
+        auto write = r.write;
+        form->addWidget(make_button(QStringLiteral("Записать"), r.handler, frame,
+                                    [this, write] { (this->*write)(); }),
+                        row++, 2);
+    }
+    page->addWidget(frame, 0, Qt::AlignLeft);
+    page->addStretch(1);
+}
+
+void Tab9::guarded(const std::function<void()>& write) {
+    try {
+        write();
+    } catch (const ValueRefused&) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"),
+                              QStringLiteral("Ошибка записи данных"));
+    }
+}
+
+void Tab9::readparameters() {
+    show_read(adress_settings, read_discrete(adress_settings_reg));
+    select_entry(rate_settings_list, read_discrete(rate_settings_reg));
+    show_read(pause, read_discrete(pause_reg));
+    show_read(delay, read_discrete(delay_reg));
+}
+
+void Tab9::writeadress() {
+    guarded([this] { write_discrete(adress_settings->text(), adress_settings_reg); });
+}
+
+void Tab9::writerate() {
+    guarded([this] { write_discrete(rate_settings_list->currentIndex(), rate_settings_reg); });
+}
+
+void Tab9::writepause() {
+    guarded([this] { write_discrete(pause->text(), pause_reg); });
+}
+
+void Tab9::writedelay() {
+    guarded([this] { write_discrete(delay->text(), delay_reg); });
+}
