@@ -1,0 +1,267 @@
+// The indicator tab against a simulated meter: read-all on the wire and in the
+// widgets, values with no button, failed reads, single and all writes, fields that
+// do not convert, and the keypad-blocking hint driven by its watcher.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include "app/main_window.h"
+#include "support/fixture.h"
+#include "tabs/indicator.h"
+#include "tabs/widgets.h"
+
+namespace {
+
+// Sets widgets by "name=value" (a field's text, a list's entry) or clicks the
+// radio button "name".
+void set_widgets(QWidget* root, const QStringList& setup) {
+    for (const QString& item : setup) {
+        const QString name = item.section('=', 0, 0), value = item.section('=', 1);
+        if (auto* field = root->findChild<QLineEdit*>(name)) {
+            field->setText(value);
+        } else if (auto* list = root->findChild<QComboBox*>(name)) {
+            QVERIFY2(list->findText(value) >= 0, qPrintable(item));
+            list->setCurrentIndex(list->findText(value));
+        } else if (auto* radio = root->findChild<QRadioButton*>(name)) {
+            radio->click();
+        } else {
+            QFAIL(qPrintable("no widget " + name));
+        }
+    }
+}
+
+const QString manual_only = QStringLiteral("(доступна только ручная блокировка)");
+
+const QStringList readall_traffic = {"R 400139 1", "R 400140 1", "R 400141 1",
+                                     "R 400191 1", "R 400193 1", "R 400142 1",
+                                     "R 400143 1", "R 449399 2", "R 400189 1"};
+
+// Radio groups show "value(marked button)", -1 when no button is marked.
+const QString defaults = "0(0)|0(0)|0(0)|100|Низкий|0(0)|0(0)|0.0|Запрещена|" + manual_only;
+const QString before = "1(1)|1(1)|1(1)|100|Высокий|12(12)|7(7)|0.0|Запрещена|" + manual_only;
+const QString all_read = "0(0)|2(2)|0(0)|110|Низкий|10(10)|15(15)|200.2|Разрешена|";
+
+QString w(int reference, int value) { return QStringLiteral("W %1 %2").arg(reference).arg(value); }
+
+}  // namespace
+
+class TestIndicator : public QObject {
+    Q_OBJECT
+    MeterLink* link = nullptr;
+    Tab4* tab = nullptr;
+    sim::Meter& meter() { return link->meter; }
+
+    QString state() {
+        auto radio = [&](const char* name) {
+            auto* choice = find<RadioChoice>(tab, name);
+            return QStringLiteral("%1(%2)").arg(choice->value()).arg(choice->group()->checkedId());
+        };
+        auto list = [&](const char* name) { return find<QComboBox>(tab, name)->currentText(); };
+        auto text = [&](const char* name) { return find<QLineEdit>(tab, name)->text(); };
+        return QStringList{
+            radio("enabled_Flow_units"),    radio("enabled_Volume_units"),
+            radio("enabled_Resist_units"),  text("contrast_indicator"),
+            list("contrast_range_list"),    radio("enabled_first_string"),
+            radio("enabled_second_string"), text("Q100"),
+            list("block_keyboard_list"),    find<QLabel>(tab, "block_keyboard_hint")->text()}
+            .join('|');
+    }
+
+    void meter_values() {
+        meter().set_word(400139, 0);
+        meter().set_word(400140, 2);
+        meter().set_word(400141, 0);
+        meter().set_word(400191, 110);
+        meter().set_word(400193, 0);
+        meter().set_word(400142, 10);
+        meter().set_word(400143, 15);
+        meter().set_float(449399, 200.25f);  // a tie: one decimal rounds it to even
+        meter().set_word(400189, 1);
+    }
+
+private slots:
+    void initTestCase() { link = new MeterLink; }
+    void cleanupTestCase() { delete link; }
+    void init() {
+        meter().clear_faults();
+        QVERIFY(link->open());
+        tab = new Tab4(nullptr);
+    }
+    void cleanup() { delete tab; }
+
+    void builds_with_defaults_and_sends_nothing() {
+        QCOMPARE(state(), defaults);
+        QVERIFY(meter().log().empty());
+        // the first line has buttons for 0-3 and 10-13 only
+        for (int code = 0; code <= 15; ++code) {
+            const bool first = code <= 3 || (code >= 10 && code <= 13);
+            QCOMPARE(tab->findChild<QRadioButton*>(
+                         QStringLiteral("enabled_first_string_%1").arg(code)) != nullptr,
+                     first);
+            QVERIFY(find<QRadioButton>(tab, QStringLiteral("enabled_second_string_%1").arg(code)));
+        }
+        QCOMPARE(find<QRadioButton>(tab, "enabled_second_string_15")->text(),
+                 QStringLiteral("Qср. польз."));
+    }
+
+    // A register set to `value` (-1: its read fails) over the meter values above.
+    void readall_data() {
+        QTest::addColumn<int>("reference");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("every read answered") << 0 << 0 << all_read;
+        QTest::newRow("flow units fail")
+            << 400139 << -1 << "1(1)|2(2)|0(0)|110|Низкий|10(10)|15(15)|200.2|Разрешена|";
+        QTest::newRow("volume units 3 has no button")
+            << 400140 << 3 << "0(0)|1(1)|0(0)|110|Низкий|10(10)|15(15)|200.2|Разрешена|";
+        QTest::newRow("contrast fails")
+            << 400191 << -1 << "0(0)|2(2)|0(0)|error|Низкий|10(10)|15(15)|200.2|Разрешена|";
+        QTest::newRow("contrast range 2 leaves the list")
+            << 400193 << 2 << "0(0)|2(2)|0(0)|110|Высокий|10(10)|15(15)|200.2|Разрешена|";
+        QTest::newRow("first line 5 marks no button")
+            << 400142 << 5 << "0(0)|2(2)|0(0)|110|Низкий|5(-1)|15(15)|200.2|Разрешена|";
+        QTest::newRow("first line 14 marks no button")
+            << 400142 << 14 << "0(0)|2(2)|0(0)|110|Низкий|14(-1)|15(15)|200.2|Разрешена|";
+        QTest::newRow("first line 15 leaves the selection")
+            << 400142 << 15 << "0(0)|2(2)|0(0)|110|Низкий|12(12)|15(15)|200.2|Разрешена|";
+        QTest::newRow("first line fails")
+            << 400142 << -1 << "0(0)|2(2)|0(0)|110|Низкий|12(12)|15(15)|200.2|Разрешена|";
+        QTest::newRow("second line 19 marks no button")
+            << 400143 << 19 << "0(0)|2(2)|0(0)|110|Низкий|10(10)|19(-1)|200.2|Разрешена|";
+        QTest::newRow("second line 20 leaves the selection")
+            << 400143 << 20 << "0(0)|2(2)|0(0)|110|Низкий|10(10)|7(7)|200.2|Разрешена|";
+        QTest::newRow("100 % flow fails")
+            << 449399 << -1 << "0(0)|2(2)|0(0)|110|Низкий|10(10)|15(15)|error|Разрешена|";
+        QTest::newRow("blocking off restores the hint")
+            << 400189 << 0
+            << "0(0)|2(2)|0(0)|110|Низкий|10(10)|15(15)|200.2|Запрещена|" + manual_only;
+        QTest::newRow("blocking fails, list and hint kept")
+            << 400189 << -1
+            << "0(0)|2(2)|0(0)|110|Низкий|10(10)|15(15)|200.2|Запрещена|" + manual_only;
+        QTest::newRow("blocking 2, list and hint kept")
+            << 400189 << 2
+            << "0(0)|2(2)|0(0)|110|Низкий|10(10)|15(15)|200.2|Запрещена|" + manual_only;
+    }
+    void readall() {
+        QFETCH(int, reference);
+        QFETCH(int, value);
+        QFETCH(QString, shown);
+        meter_values();
+        set_widgets(tab, {"enabled_Flow_units_1", "enabled_Volume_units_1",
+                          "enabled_Resist_units_1", "contrast_range_list=Высокий",
+                          "enabled_first_string_12", "enabled_second_string_7"});
+        QCOMPARE(state(), before);
+        if (value >= 0 && reference) meter().set_word(reference, value);
+        if (value < 0) meter().set_fault({sim::FaultKind::exception, reference, reference});
+        press(tab, "readall");
+        QCOMPARE(take_traffic(meter()), readall_traffic);
+        QCOMPARE(state(), shown);
+    }
+
+    // A display-line code with no button of its own is written back as read.
+    void code_without_button_written_back_data() {
+        QTest::addColumn<int>("reference");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("first line 5") << 400142 << 5 << "entryfirststring";
+        QTest::newRow("first line 14") << 400142 << 14 << "entryfirststring";
+        QTest::newRow("second line 18") << 400143 << 18 << "entrysecondstring";
+    }
+    void code_without_button_written_back() {
+        QFETCH(int, reference);
+        QFETCH(int, code);
+        QFETCH(QString, button);
+        meter().set_word(reference, code);
+        press(tab, "readall");
+        meter().clear_log();
+        press(tab, button);
+        QCOMPARE(take_traffic(meter()), QStringList{w(reference, code)});
+    }
+
+    void writes_data() {
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("traffic");
+        QTest::newRow("flow units m3/h")
+            << QStringList{"enabled_Flow_units_1"} << "entryFlowunits" << QStringList{w(400139, 1)};
+        QTest::newRow("volume units dl") << QStringList{"enabled_Volume_units_2"}
+                                         << "entryVolumeunits" << QStringList{w(400140, 2)};
+        QTest::newRow("resistance units ohm") << QStringList{"enabled_Resist_units_1"}
+                                              << "entryResisteunits" << QStringList{w(400141, 1)};
+        QTest::newRow("contrast") << QStringList{"contrast_indicator=255"}
+                                  << "entrycontrastindicator" << QStringList{w(400191, 255)};
+        QTest::newRow("contrast out of range refused")
+            << QStringList{"contrast_indicator=300"} << "entrycontrastindicator" << QStringList{};
+        QTest::newRow("contrast not a whole number")
+            << QStringList{"contrast_indicator=1.5"} << "entrycontrastindicator" << QStringList{};
+        QTest::newRow("contrast range high") << QStringList{"contrast_range_list=Высокий"}
+                                             << "entrycontrastrange" << QStringList{w(400193, 1)};
+        QTest::newRow("first line M-") << QStringList{"enabled_first_string_13"}
+                                       << "entryfirststring" << QStringList{w(400142, 13)};
+        QTest::newRow("second line user average")
+            << QStringList{"enabled_second_string_15"} << "entrysecondstring"
+            << QStringList{w(400143, 15)};
+        QTest::newRow("100 % flow") << QStringList{"Q100=150.5"} << "entryq100"
+                                    << QStringList{"W 449399 " + float_words(150.5f)};
+        QTest::newRow("100 % flow not a number")
+            << QStringList{"Q100=abc"} << "entryq100" << QStringList{};
+        QTest::newRow("blocking allowed") << QStringList{"block_keyboard_list=Разрешена"}
+                                          << "entryblockkeyboard" << QStringList{w(400189, 1)};
+        QTest::newRow("write all, defaults")
+            << QStringList{} << "writeall"
+            << QStringList{w(400139, 0), w(400140, 0), w(400141, 0),   w(400191, 100), w(400193, 0),
+                           w(400142, 0), w(400143, 0), "W 449399 0 0", w(400189, 0)};
+        QTest::newRow("write all, chosen")
+            << QStringList{"enabled_Flow_units_1",         "enabled_Volume_units_2",
+                           "enabled_Resist_units_1",       "contrast_indicator=42",
+                           "contrast_range_list=Высокий",  "enabled_first_string_11",
+                           "enabled_second_string_9",      "Q100=-2.5",
+                           "block_keyboard_list=Разрешена"}
+            << "writeall" << QStringList{w(400139, 1),  w(400140, 2),       w(400141, 1),
+                                         w(400191, 42), w(400193, 1),       w(400142, 11),
+                                         w(400143, 9),  "W 449399 49184 0", w(400189, 1)};
+        QTest::newRow("write all, bad contrast: the units stand")
+            << QStringList{"contrast_indicator=x"} << "writeall"
+            << QStringList{w(400139, 0), w(400140, 0), w(400141, 0)};
+        QTest::newRow("write all, bad 100 % flow: blocking not written")
+            << QStringList{"Q100="} << "writeall"
+            << QStringList{w(400139, 0), w(400140, 0), w(400141, 0), w(400191, 100),
+                           w(400193, 0), w(400142, 0), w(400143, 0)};
+    }
+    void writes() {
+        QFETCH(QStringList, setup);
+        QFETCH(QString, button);
+        QFETCH(QStringList, traffic);
+        set_widgets(tab, setup);
+        const QString shown = state();
+        press(tab, button);
+        QCOMPARE(take_traffic(meter()), traffic);
+        QCOMPARE(state(), shown);  // nothing is read back
+    }
+
+    // The hint follows every change of the list once the main window has attached
+    // its watcher, before anything is written.
+    void blocking_hint_follows_the_list() {
+        MainWindow window;
+        Tab4* shown_tab = window.tab4;
+        auto* list = find<QComboBox>(shown_tab, "block_keyboard_list");
+        auto* hint = find<QLabel>(shown_tab, "block_keyboard_hint");
+        QCOMPARE(hint->text(), manual_only);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentText(), QStringLiteral("Разрешена"));
+        QCOMPARE(hint->text(), QString());
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(list->currentText(), QStringLiteral("Запрещена"));
+        QCOMPARE(hint->text(), manual_only);
+        meter().set_word(400189, 1);
+        press(shown_tab, "readall");
+        QCOMPARE(hint->text(), QString());
+        QVERIFY(!take_traffic(meter()).filter("W ").size());  // choosing writes nothing
+    }
+};
+
+QTEST_MAIN(TestIndicator)
+#include "tst_indicator.moc"
