@@ -38,11 +38,14 @@ void Tab3::create_cont() {
     page->addWidget(make_button(QStringLiteral("Прочитать всё"), QStringLiteral("readall"), this,
                                 [this] { readall(); }),
                     0, 0, Qt::AlignLeft);
-    page->addWidget(create_conductivity(), 1, 0, 3, 1, Qt::AlignTop);
-    page->addWidget(create_compensation(), 1, 1, Qt::AlignTop);
-    page->addWidget(create_weight(), 2, 1, Qt::AlignTop);
-    page->addWidget(create_access(), 3, 1, Qt::AlignTop);
-    page->setRowStretch(4, 1);
+    page->addWidget(create_conductivity(), 1, 0, Qt::AlignTop);
+    auto* right = new QVBoxLayout;
+    right->addWidget(create_compensation());
+    right->addWidget(create_weight());
+    right->addWidget(create_access());
+    right->addStretch(1);
+    page->addLayout(right, 1, 1);
+    page->setRowStretch(2, 1);
     page->setColumnStretch(2, 1);
 }
 
