@@ -1,7 +1,11 @@
 #include "widgets.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPainter>
+#include <QPointer>
+#include <deque>
+#include <mutex>
 
 void on_press(QAbstractButton* button, std::function<void()> handler) {
     QObject::connect(button, &QAbstractButton::clicked, button,
@@ -123,8 +127,56 @@ QGroupBox* make_choice_frame(const QString& title, RadioChoice* choice, const QS
     return frame;
 }
 
+namespace {
+
+// Work handed to the user-interface thread. Qt's event queue carries only a wake-up;
+// the work itself passes through a std::mutex, so a thread checker sees the order
+// between a worker's writes and the work (the lock inside Qt is invisible to it).
+class HandedWork : public QObject {
+    Q_OBJECT
+public:
+    static HandedWork& instance() {
+        // lives as long as the process; made on whichever thread hands work first
+        static HandedWork* runner = [] {
+            auto* made = new HandedWork;
+            made->moveToThread(QCoreApplication::instance()->thread());
+            return made;
+        }();
+        return *runner;
+    }
+
+    void hand(QObject* receiver, std::function<void()> work) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            queue_.push_back({receiver, std::move(work)});
+        }
+        QMetaObject::invokeMethod(this, "run_next", Qt::QueuedConnection);
+    }
+
+    Q_INVOKABLE void run_next() {
+        Item next;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (queue_.empty()) return;
+            next = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        if (next.receiver) next.work();  // a receiver gone by now gets nothing
+    }
+
+private:
+    struct Item {
+        QPointer<QObject> receiver;
+        std::function<void()> work;
+    };
+    std::mutex lock_;
+    std::deque<Item> queue_;
+};
+
+}  // namespace
+
 void on_ui_thread(QObject* receiver, std::function<void()> work) {
-    QMetaObject::invokeMethod(receiver, std::move(work), Qt::QueuedConnection);
+    HandedWork::instance().hand(receiver, std::move(work));
 }
 
 namespace {
@@ -183,3 +235,5 @@ void ActionButton::writeText(const QString& text) {
     setText(text);
     emit textWritten(text);
 }
+
+#include "widgets.moc"

@@ -79,8 +79,8 @@ private:
 QGroupBox* make_choice_frame(const QString& title, RadioChoice* choice, const QString& name,
                              const QList<std::pair<int, QString>>& buttons, QWidget* parent);
 
-// Runs `work` on the thread of `receiver` (the user-interface thread for widgets),
-// after the work handed over before it.
+// Runs `work` on the user-interface thread, after the work handed over before it,
+// unless `receiver` (an object of that thread) is gone by then.
 void on_ui_thread(QObject* receiver, std::function<void()> work);
 
 // The colour a lamp shows.
