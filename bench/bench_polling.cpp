@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +34,8 @@ struct PollingFigures {
     double cycle_ms = 0;
     double ratio = 0;
     double worst_timer_lateness_ms = 0;
+    int ticks = 0;
+    int late_ticks = 0;  // more than 2 ms late
     std::vector<sim::Request> one_cycle;
 };
 
@@ -48,11 +51,18 @@ PollingFigures poll(MainWindow& window, QWidget* tab, int position, sim::Meter& 
     QElapsedTimer clock;
     qint64 last = -1;
     qint64 worst = 0;
+    int ticks = 0;
+    int late_ticks = 0;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         qint64 now = clock.nsecsElapsed();
-        if (last >= 0) worst = std::max(worst, now - last - 10'000'000);
+        if (last >= 0) {
+            qint64 late = now - last - 10'000'000;
+            worst = std::max(worst, late);
+            if (late > 2'000'000) ++late_ticks;
+            ++ticks;
+        }
         last = now;
     });
     tab->findChild<QAbstractButton*>("startread")->click();
@@ -63,7 +73,10 @@ PollingFigures poll(MainWindow& window, QWidget* tab, int position, sim::Meter& 
     tick.start(10);
     QElapsedTimer run;
     run.start();
-    while (run.elapsed() < seconds * 1000) QTest::qWait(20);
+    // a plain event loop: QTest::qWait sleeps in 10 ms steps and would make the timer late
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
     auto log = meter.log();
     double elapsed = run.nsecsElapsed() / 1e9;
     tick.stop();
@@ -75,6 +88,8 @@ PollingFigures poll(MainWindow& window, QWidget* tab, int position, sim::Meter& 
     figures.one_cycle.assign(log.begin(), log.begin() + per_cycle);
     figures.ratio = figures.cycle_ms / 1000 / wire_seconds(figures.one_cycle, baud);
     figures.worst_timer_lateness_ms = worst / 1e6;
+    figures.ticks = ticks;
+    figures.late_ticks = late_ticks;
     return figures;
 }
 
@@ -84,10 +99,10 @@ double mbpoll_seconds(const std::vector<sim::Request>& cycle, const QString& por
     clock.start();
     for (const auto& r : cycle) {
         QProcess mbpoll;
-        mbpoll.start("mbpoll", {"-m", "rtu", "-a", "1", "-b", QString::number(baud), "-P", "none",
-                                "-t", r.function == 4 ? "3" : "4", "-0", "-r",
-                                QString::number(r.address), "-c", QString::number(r.count), "-1",
-                                "-o", "1", port});
+        mbpoll.start("mbpoll",
+                     {"-m", "rtu", "-a", "1", "-b", QString::number(baud), "-P", "none", "-t",
+                      r.function == 4 ? "3" : "4", "-0", "-r", QString::number(r.address), "-c",
+                      QString::number(r.count), "-1", "-o", "1", port});
         if (!mbpoll.waitForFinished(5000) || mbpoll.exitCode() != 0) {
             std::fprintf(stderr, "mbpoll failed: %s\n", mbpoll.readAllStandardError().constData());
             return -1;
@@ -119,19 +134,25 @@ int main(int argc, char** argv) {
         link.build_server(1, meter.port().c_str(), baud, 'N', 1, 0, 0, 50000);
         PollingFigures measure = poll(window, window.tab1, 1, meter, 29, baud, 5.0);
         double wire = wire_seconds(measure.one_cycle, baud);
-        std::printf("%d bit/s, measurement cycle (29 reads): %.1f ms, %.3f x its wire time (%.1f ms)\n",
-                    baud, measure.cycle_ms, measure.ratio, wire * 1000);
-        std::printf("  worst lateness of a 10 ms UI timer while polling: %.2f ms\n",
-                    measure.worst_timer_lateness_ms);
+        std::printf(
+            "%d bit/s, measurement cycle (29 reads): %.1f ms, %.3f x its wire time (%.1f ms)\n",
+            baud, measure.cycle_ms, measure.ratio, wire * 1000);
+        std::printf(
+            "  worst lateness of a 10 ms UI timer while polling: %.2f ms (%d of %d ticks over 2 ms "
+            "late)\n",
+            measure.worst_timer_lateness_ms, measure.late_ticks, measure.ticks);
         link.close_connection();
         double mb = mbpoll_seconds(measure.one_cycle, port, baud);
         if (mb > 0)
-            std::printf("  the same 29 reads by mbpoll (a process each): %.1f ms, %.3f x wire time\n",
-                        mb * 1000, mb / wire);
+            std::printf(
+                "  the same 29 reads by mbpoll (a process each): %.1f ms, %.3f x wire time\n",
+                mb * 1000, mb / wire);
         link.build_server(1, meter.port().c_str(), baud, 'N', 1, 0, 0, 50000);
         PollingFigures doser = poll(window, window.tab5, 5, meter, 6, baud, 3.0);
-        std::printf("  doser cycle (6 reads): %.1f ms, %.3f x its wire time; worst UI timer lateness %.2f ms\n",
-                    doser.cycle_ms, doser.ratio, doser.worst_timer_lateness_ms);
+        std::printf(
+            "  doser cycle (6 reads): %.1f ms, %.3f x its wire time; worst UI timer lateness %.2f "
+            "ms\n",
+            doser.cycle_ms, doser.ratio, doser.worst_timer_lateness_ms);
         link.close_connection();
     }
     window.close();
