@@ -1,8 +1,10 @@
 #include "fixture.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QTimer>
 #include <cstring>
 
@@ -111,4 +113,27 @@ void MessageBoxCatcher::look() {
         seen << box->windowTitle() + "|" + box->text();
         box->done(QMessageBox::Ok);
     }
+}
+
+void set_widgets(QWidget* root, const QStringList& setup) {
+    for (const QString& item : setup) {
+        const QString name = item.section('=', 0, 0), value = item.section('=', 1);
+        if (auto* field = root->findChild<QLineEdit*>(name)) {
+            field->setText(value);
+        } else if (auto* list = root->findChild<QComboBox*>(name)) {
+            QVERIFY2(list->findText(value) >= 0, qPrintable(item));
+            list->setCurrentIndex(list->findText(value));
+        } else if (auto* radio = root->findChild<QRadioButton*>(name)) {
+            radio->click();
+        } else {
+            QFAIL(qPrintable("no widget " + name));
+        }
+    }
+}
+
+void set_or_fail(sim::Meter& meter, int reference, int value) {
+    if (value >= 0)
+        meter.set_word(reference, static_cast<uint16_t>(value));
+    else
+        meter.set_fault({sim::FaultKind::exception, reference, reference});
 }

@@ -35,6 +35,10 @@ QStringList wire(const std::vector<sim::Request>& log);
 // The traffic the meter saw since its log was last cleared, then clears it.
 QStringList take_traffic(sim::Meter& meter);
 
+// Gives the register `value`, or, for a negative value, makes the meter answer its
+// reads with an exception (a failed read).
+void set_or_fail(sim::Meter& meter, int reference, int value);
+
 // The two words of a single-precision value as the meter holds them, "high low".
 QString float_words(float value);
 
@@ -57,6 +61,10 @@ T* find(QWidget* root, const QString& name) {
     if (!widget) qWarning("no widget named %s", qPrintable(name));
     return widget;
 }
+
+// Sets widgets by "name=value" (a field's text, a list's entry) or clicks the
+// radio button "name".
+void set_widgets(QWidget* root, const QStringList& setup);
 
 // Presses the button named `name` below `root`.
 void press(QWidget* root, const QString& name);

@@ -13,24 +13,6 @@
 
 namespace {
 
-// Sets widgets by "name=value" (a field's text, a list's entry) or clicks the
-// radio button "name".
-void set_widgets(QWidget* root, const QStringList& setup) {
-    for (const QString& item : setup) {
-        const QString name = item.section('=', 0, 0), value = item.section('=', 1);
-        if (auto* field = root->findChild<QLineEdit*>(name)) {
-            field->setText(value);
-        } else if (auto* list = root->findChild<QComboBox*>(name)) {
-            QVERIFY2(list->findText(value) >= 0, qPrintable(item));
-            list->setCurrentIndex(list->findText(value));
-        } else if (auto* radio = root->findChild<QRadioButton*>(name)) {
-            radio->click();
-        } else {
-            QFAIL(qPrintable("no widget " + name));
-        }
-    }
-}
-
 // Every request read-all makes, in order, when every read succeeds.
 const QStringList readall_traffic = {"R 400147 1", "I 349207 2", "I 349217 2", "R 416414 1",
                                      "R 416415 1", "R 400145 1", "R 400146 1", "R 400172 1",

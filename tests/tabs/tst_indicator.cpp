@@ -14,24 +14,6 @@
 
 namespace {
 
-// Sets widgets by "name=value" (a field's text, a list's entry) or clicks the
-// radio button "name".
-void set_widgets(QWidget* root, const QStringList& setup) {
-    for (const QString& item : setup) {
-        const QString name = item.section('=', 0, 0), value = item.section('=', 1);
-        if (auto* field = root->findChild<QLineEdit*>(name)) {
-            field->setText(value);
-        } else if (auto* list = root->findChild<QComboBox*>(name)) {
-            QVERIFY2(list->findText(value) >= 0, qPrintable(item));
-            list->setCurrentIndex(list->findText(value));
-        } else if (auto* radio = root->findChild<QRadioButton*>(name)) {
-            radio->click();
-        } else {
-            QFAIL(qPrintable("no widget " + name));
-        }
-    }
-}
-
 const QString manual_only = QStringLiteral("(доступна только ручная блокировка)");
 
 const QStringList readall_traffic = {"R 400139 1", "R 400140 1", "R 400141 1",
@@ -153,8 +135,7 @@ private slots:
                           "enabled_Resist_units_1", "contrast_range_list=Высокий",
                           "enabled_first_string_12", "enabled_second_string_7"});
         QCOMPARE(state(), before);
-        if (value >= 0 && reference) meter().set_word(reference, value);
-        if (value < 0) meter().set_fault({sim::FaultKind::exception, reference, reference});
+        if (reference) set_or_fail(meter(), reference, value);
         press(tab, "readall");
         QCOMPARE(take_traffic(meter()), readall_traffic);
         QCOMPARE(state(), shown);

@@ -67,8 +67,7 @@ private slots:
         meter().set_word(400003, 7);
         meter().set_word(416385, 25);
         meter().set_word(400002, 60);
-        if (value >= 0 && reference) meter().set_word(reference, value);
-        if (value < 0) meter().set_fault({sim::FaultKind::exception, reference, reference});
+        if (reference) set_or_fail(meter(), reference, value);
         press(tab, "readparameters");
         QCOMPARE(take_traffic(meter()), read_traffic);
         QCOMPARE(state(), shown);
