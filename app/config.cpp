@@ -1,5 +1,7 @@
 #include "config.h"
 
+#include "link/linklib.h"
+
 namespace config {
 
 void reset() {
@@ -12,6 +14,16 @@ void reset() {
     rate = 0;
     flag_uv2 = 0;
     flag_current_exit = 0;
+}
+
+bool start(std::string& error) {
+    static LinkLibrary link;
+    static bool loaded = false;
+    if (!loaded) loaded = load_link_library(link_library_path, link, error);
+    if (!loaded) return false;
+    reset();
+    c_program = &link;
+    return true;
 }
 
 }  // namespace config

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <atomic>
+#include <string>
 
 struct LinkLibrary;
 
@@ -21,5 +22,10 @@ inline int flag_current_exit = 0;
 
 // Sets every item but c_program to its initial value.
 void reset();
+
+// Start-up: loads the link library from ./c_files/main.so into c_program (once per
+// process) and sets every other item to its initial value. On failure returns false
+// with a one-line reason in `error`.
+bool start(std::string& error);
 
 }  // namespace config

@@ -62,14 +62,12 @@ long monitor_peak_kib(const char* program) {
 int main(int argc, char** argv) {
     QElapsedTimer since_start;
     since_start.start();
-    static LinkLibrary link;
     std::string error;
-    if (!load_link_library(link_library_path, link, error)) {
+    if (!config::start(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    config::reset();
-    config::c_program = &link;
+    LinkLibrary& link = *config::c_program;
     QApplication app(argc, argv);
     MainWindow window;
     window.show();

@@ -114,14 +114,12 @@ double mbpoll_seconds(const std::vector<sim::Request>& cycle, const QString& por
 }  // namespace
 
 int main(int argc, char** argv) {
-    static LinkLibrary link;
     std::string error;
-    if (!load_link_library(link_library_path, link, error)) {
+    if (!config::start(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    config::reset();
-    config::c_program = &link;
+    LinkLibrary& link = *config::c_program;
     QApplication app(argc, argv);
     sim::Meter meter(sim::Options{.live = true});
     if (!meter.start()) return 1;

@@ -12,15 +12,8 @@
 #include "link/linklib.h"
 
 void load_link_library_for_tests() {
-    static LinkLibrary link;
-    static bool loaded = false;
-    if (!loaded) {
-        std::string error;
-        loaded = load_link_library(link_library_path, link, error);
-        if (!loaded) qFatal("%s", error.c_str());
-    }
-    config::reset();
-    config::c_program = &link;
+    std::string error;
+    if (!config::start(error)) qFatal("%s", error.c_str());
 }
 
 MeterLink::MeterLink(sim::Options options) : meter(options) {
