@@ -132,10 +132,12 @@ private slots:
 
     // Without ./c_files/main.so the program ends before any window, with a reason.
     void start_without_link_library() {
+        const QString program = qEnvironmentVariable("KALMIR_MONITOR");
+        QVERIFY2(!program.isEmpty(), "KALMIR_MONITOR names the monitor program (CTest sets it)");
         QTemporaryDir empty;
         QProcess monitor;
         monitor.setWorkingDirectory(empty.path());
-        monitor.start(qEnvironmentVariable("KALMIR_MONITOR"), {});
+        monitor.start(program, {});
         QVERIFY(monitor.waitForFinished(20000));
         QCOMPARE(monitor.exitStatus(), QProcess::NormalExit);
         QVERIFY(monitor.exitCode() != 0);
