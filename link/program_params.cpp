@@ -119,7 +119,9 @@ void Tab8::create_cont() {
     com_port->setEditable(true);
     com_port->addItems(serial_ports());
     com_port->setCurrentIndex(com_port->count() > 0 ? 0 : -1);
+    // a press on the arrow reaches the list, a press on the text its line edit
     com_port->installEventFilter(this);
+    com_port->lineEdit()->installEventFilter(this);
     rate_list = make_list(QStringLiteral("rate"), bit_rates, bit_rates.indexOf("19200"), params);
     byte_timeout = make_entry(QStringLiteral("byte_timeout"), QStringLiteral("0.02"), params);
     response_timeout =
@@ -154,7 +156,9 @@ void Tab8::create_cont() {
 }
 
 bool Tab8::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == com_port && event->type() == QEvent::MouseButtonPress) update_ports();
+    if ((watched == com_port || watched == com_port->lineEdit()) &&
+        event->type() == QEvent::MouseButtonPress)
+        update_ports();
     return QFrame::eventFilter(watched, event);
 }
 

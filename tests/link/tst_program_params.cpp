@@ -239,10 +239,18 @@ private slots:
         QCOMPARE(tab->button->text(), QStringLiteral("Закрыть"));
     }
 
+    void ports_follow_the_system_data() {
+        QTest::addColumn<bool>("on_text");
+        QTest::newRow("press on the arrow") << false;
+        QTest::newRow("press on the text") << true;
+    }
     void ports_follow_the_system() {
+        QFETCH(bool, on_text);
         qputenv("KALMIR_EXTRA_PORTS", link->port().toUtf8() + ":/dev/no-such-port");
         tab->com_port->setEditText("typed");
-        QTest::mousePress(tab->com_port, Qt::LeftButton);
+        QWidget* target =
+            on_text ? static_cast<QWidget*>(tab->com_port->lineEdit()) : tab->com_port;
+        QTest::mousePress(target, Qt::LeftButton);
         QVERIFY(tab->com_port->findText(link->port()) >= 0);
         QCOMPARE(tab->com_port->findText("/dev/no-such-port"), -1);
         QCOMPARE(tab->com_port->currentText(), QStringLiteral("typed"));
