@@ -117,6 +117,7 @@ void Tab8::create_cont() {
     com_port = new QComboBox(params);
     com_port->setObjectName(QStringLiteral("com_port"));
     com_port->setEditable(true);
+    com_port->setMinimumWidth(220);  // room for /dev/ttyUSB and longer paths
     com_port->addItems(serial_ports());
     com_port->setCurrentIndex(com_port->count() > 0 ? 0 : -1);
     // a press on the arrow reaches the list, a press on the text its line edit
