@@ -88,11 +88,15 @@ QStringList serial_ports() {
 
 namespace {
 
-const QStringList bit_rates = {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
-
 bool in_open_range(const std::optional<double>& v) { return v && *v > 0 && *v < 10; }
 
 }  // namespace
+
+const QStringList& bit_rates() {
+    static const QStringList rates = {"1200",  "2400",  "4800",  "9600",
+                                      "19200", "38400", "57600", "115200"};
+    return rates;
+}
 
 TimeoutParts split_timeout(double seconds) {
     double whole = std::trunc(seconds);
@@ -123,7 +127,8 @@ void Tab8::create_cont() {
     // a press on the arrow reaches the list, a press on the text its line edit
     com_port->installEventFilter(this);
     com_port->lineEdit()->installEventFilter(this);
-    rate_list = make_list(QStringLiteral("rate"), bit_rates, bit_rates.indexOf("19200"), params);
+    rate_list =
+        make_list(QStringLiteral("rate"), bit_rates(), bit_rates().indexOf("19200"), params);
     byte_timeout = make_entry(QStringLiteral("byte_timeout"), QStringLiteral("0.02"), params);
     response_timeout =
         make_entry(QStringLiteral("response_timeout"), QStringLiteral("2.0"), params);

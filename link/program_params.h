@@ -41,6 +41,10 @@ struct TimeoutParts {
 };
 TimeoutParts split_timeout(double seconds);
 
+// The RS-485 bit rates, slowest first: the link's choices and, by position, the
+// meter's own bit-rate setting.
+const QStringList& bit_rates();
+
 inline constexpr int probe_reg = 400001;  // the meter's network address
 
 class Tab8 : public QFrame {

@@ -8,9 +8,6 @@
 namespace {
 
 const QString initial_number = QStringLiteral("0.00000");
-const QStringList dosing_states = {QStringLiteral("Стоп дозирования"),
-                                   QStringLiteral("Старт дозирования"),
-                                   QStringLiteral("Идет дозирование")};
 
 QStringList choosed_dose_entries() {
     QStringList entries;
@@ -106,7 +103,7 @@ QWidget* Tab5::create_state() {
     ++row;
 
     accumulation_time_status =
-        make_display(QStringLiteral("accumulation_time_status"), dosing_states[0], frame);
+        make_display(QStringLiteral("accumulation_time_status"), dosing_state_texts()[0], frame);
     layout->addWidget(
         label_for(accumulation_time_status, QStringLiteral("Состояние дозирования:"), frame), row,
         0);
@@ -184,18 +181,21 @@ void Tab5::startread() {
 
 void Tab5::startread_tread(int generation) {
     ++running_workers_;
-    const auto show = [this](QLineEdit* field, const QString& text) {
-        on_ui_thread(this, [field, text] { field->setText(text); });
-    };
     const std::function<void()> reads[] = {
-        [&] { show(given_dose_m3, read_entry(given_dose_reg, format_float5)); },
-        [&] { show(given_dose_t, read_entry_input(given_dose_t_reg, format_float5)); },
-        [&] { show(dialed_dose_m3, read_entry_input(dialed_dose_reg, format_float5)); },
-        [&] { show(dialed_dose_t, read_entry_input(dialed_dose_t_reg, format_float5)); },
-        [&] { show(accumulation_time, read_discrete32_input(accumulation_time_reg).text()); },
+        [&] { show_from_worker(given_dose_m3, read_entry(given_dose_reg, format_float5)); },
+        [&] { show_from_worker(given_dose_t, read_entry_input(given_dose_t_reg, format_float5)); },
+        [&] { show_from_worker(dialed_dose_m3, read_entry_input(dialed_dose_reg, format_float5)); },
+        [&] {
+            show_from_worker(dialed_dose_t, read_entry_input(dialed_dose_t_reg, format_float5));
+        },
+        [&] {
+            show_from_worker(accumulation_time,
+                             read_discrete32_input(accumulation_time_reg).text());
+        },
         [&] {
             const IntRead state = read_discrete_input(accumulation_time_status_reg);
-            if (state.in(0, 2)) show(accumulation_time_status, dosing_states[*state.value]);
+            if (state.in(0, 2))
+                show_from_worker(accumulation_time_status, dosing_state_texts()[*state.value]);
         },
     };
     for (;;) {

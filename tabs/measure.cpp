@@ -161,11 +161,6 @@ QString reference_calibration_text(long long word1) {
     return bit_text(word1, 0x0040, "Выкл", "Вкл");
 }
 
-const QStringList& doser_state_texts() {
-    static const QStringList texts = {"Стоп дозирования", "Старт дозирования", "Идет дозирование"};
-    return texts;
-}
-
 const QStringList& operating_mode_texts() {
     static const QStringList texts = {"Работа", "Сервис", "Настройка"};
     return texts;
@@ -335,10 +330,6 @@ Result Tab1::polled(Result (*access)(Params...), Args... args) {
     return access(args...);
 }
 
-void Tab1::show(QLineEdit* field, const QString& text) {
-    on_ui_thread(this, [field, text] { field->setText(text); });
-}
-
 void Tab1::light(int word, long long value) {
     const auto& bits = measure::lamp_bits();
     for (size_t i = 0; i < bits.size(); ++i) {
@@ -354,56 +345,58 @@ void Tab1::read_cycle() {
     using namespace measure;
 
     QString flow = polled(read_entry_input, flow_reg, format_float3);
-    show(flow_lmin_, needed(refixed_text(flow, 3)));
-    show(flow_m3h_, needed(flow_m3h_text(flow)));
+    show_from_worker(flow_lmin_, needed(refixed_text(flow, 3)));
+    show_from_worker(flow_m3h_, needed(flow_m3h_text(flow)));
 
     QString flow_avg = polled(read_entry_input, flow_user_avg_reg, format_float3);
-    show(flow_avg_lmin_, flow_avg);
-    show(flow_avg_m3h_, needed(flow_m3h_text(flow_avg)));
+    show_from_worker(flow_avg_lmin_, flow_avg);
+    show_from_worker(flow_avg_m3h_, needed(flow_m3h_text(flow_avg)));
 
     QString mass_flow = polled(read_entry_input, mass_flow_reg, format_float3);
-    show(mass_flow_kgmin_, mass_flow);
-    show(mass_flow_th_, needed(flow_m3h_text(mass_flow)));
+    show_from_worker(mass_flow_kgmin_, mass_flow);
+    show_from_worker(mass_flow_th_, needed(flow_m3h_text(mass_flow)));
 
     QString flow_max = polled(read_entry_input, flow_max_reg, format_float3);
-    show(flow_max_lmin_, needed(flow_lmin_text(flow_max)));
-    show(flow_max_m3h_, needed(refixed_text(flow_max, 3)));
+    show_from_worker(flow_max_lmin_, needed(flow_lmin_text(flow_max)));
+    show_from_worker(flow_max_m3h_, needed(refixed_text(flow_max, 3)));
 
-    show(operating_time_, hours_text(whole(polled(read_discrete32, time_work_reg))));
+    show_from_worker(operating_time_, hours_text(whole(polled(read_discrete32, time_work_reg))));
 
     read_totals(right_int_reg, right_float_reg, return_int_reg, return_float_reg, volume_);
     read_totals(mass_right_int_reg, mass_right_float_reg, mass_return_int_reg,
                 mass_return_float_reg, mass_);
 
-    show(dose_m3_, polled(read_entry_input, dialed_dose_reg, format_float5));
-    show(dose_t_, polled(read_entry_input, dialed_dose_t_reg, format_float5));
-    show(dosing_time_, polled(read_discrete32_input, accumulation_time_reg).text());
+    show_from_worker(dose_m3_, polled(read_entry_input, dialed_dose_reg, format_float5));
+    show_from_worker(dose_t_, polled(read_entry_input, dialed_dose_t_reg, format_float5));
+    show_from_worker(dosing_time_, polled(read_discrete32_input, accumulation_time_reg).text());
     IntRead doser_state = polled(read_discrete_input, accumulation_time_status_reg);
-    if (doser_state.in(0, 2)) show(doser_state_, doser_state_texts()[*doser_state.value]);
+    if (doser_state.in(0, 2))
+        show_from_worker(doser_state_, dosing_state_texts()[*doser_state.value]);
 
-    show(frequency_out1_, polled(read_entry_input, frequency_out1_reg, format_float4));
-    show(frequency_out2_, polled(read_entry_input, frequency_out2_reg, format_float4));
-    show(output_current_, current_ma_text(whole(polled(read_16_input, current_out_reg))));
+    show_from_worker(frequency_out1_, polled(read_entry_input, frequency_out1_reg, format_float4));
+    show_from_worker(frequency_out2_, polled(read_entry_input, frequency_out2_reg, format_float4));
+    show_from_worker(output_current_,
+                     current_ma_text(whole(polled(read_16_input, current_out_reg))));
 
     word1_ = whole(polled(read_discrete32_input, ini_reg));
     light(1, word1_);
-    show(initialization_, initialization_text(word1_));
+    show_from_worker(initialization_, initialization_text(word1_));
     light(2, whole(polled(read_discrete32_input, state_word2_reg)));
 
-    show(checksum_, checksum_text(whole(polled(read_16_input, checksum_reg))));
+    show_from_worker(checksum_, checksum_text(whole(polled(read_16_input, checksum_reg))));
     IntRead mode = polled(read_discrete_input, work_mode_reg);
-    if (mode.in(0, 2)) show(operating_mode_, operating_mode_texts()[*mode.value]);
-    show(flow_direction_, flow_direction_text(word1_));
+    if (mode.in(0, 2)) show_from_worker(operating_mode_, operating_mode_texts()[*mode.value]);
+    show_from_worker(flow_direction_, flow_direction_text(word1_));
     IntRead range = polled(read_discrete_input, flow_range_reg);
-    if (range.in(0, 2)) show(flow_range_, flow_range_texts()[*range.value]);
+    if (range.in(0, 2)) show_from_worker(flow_range_, flow_range_texts()[*range.value]);
 
     QString resistance = polled(read_entry_input, current_resist_reg, format_float4);
-    show(channel_resistance_, needed(resistance_kohm_text(resistance)));
-    show(temperature_, polled(read_entry_input, temperature_reg, format_float1));
-    show(reference_calibration_, reference_calibration_text(word1_));
+    show_from_worker(channel_resistance_, needed(resistance_kohm_text(resistance)));
+    show_from_worker(temperature_, polled(read_entry_input, temperature_reg, format_float1));
+    show_from_worker(reference_calibration_, reference_calibration_text(word1_));
     QString reference = polled(read_entry_input, current_stage_reg, format_float1);
-    show(current_reference_, needed(refixed_text(reference, 0)));
-    show(amplifier_outp_, polled(read_16_input, outp_signal_reg).text());
+    show_from_worker(current_reference_, needed(refixed_text(reference, 0)));
+    show_from_worker(amplifier_outp_, polled(read_16_input, outp_signal_reg).text());
 }
 
 // Steps 6 to 13: a pair of split totals, its four fields filled together.
@@ -420,8 +413,8 @@ void Tab1::read_totals(int forward_int, int forward_fraction, int reverse_int, i
     double forward = total(forward_int, forward_fraction);
     double reverse = total(reverse_int, reverse_fraction);
     auto texts = measure::total_texts(forward, reverse);
-    show(fields[0], texts.sum);
-    show(fields[1], texts.forward);
-    show(fields[2], texts.reverse);
-    show(fields[3], texts.modulus);
+    show_from_worker(fields[0], texts.sum);
+    show_from_worker(fields[1], texts.forward);
+    show_from_worker(fields[2], texts.reverse);
+    show_from_worker(fields[3], texts.modulus);
 }

@@ -63,7 +63,6 @@ QString flow_direction_text(long long word1);
 QString reference_calibration_text(long long word1);
 
 // The texts of small register values, by value.
-const QStringList& doser_state_texts();
 const QStringList& operating_mode_texts();
 const QStringList& flow_range_texts();
 
@@ -93,7 +92,6 @@ private:
     // before its next exchange instead of after the cycle.
     template <class Result, class... Params, class... Args>
     Result polled(Result (*access)(Params...), Args... args);
-    void show(QLineEdit* field, const QString& text);
     void light(int word, long long value);
 
     QPushButton* start_button_;

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
+#include "link/program_params.h"
 #include "link/registers.h"
 #include "tabs/widgets.h"
 
@@ -18,9 +19,8 @@ void Tab9::create_cont() {
 
     auto* frame = make_frame(QStringLiteral("Настройка связи прибора"), this);
     adress_settings = make_entry(QStringLiteral("adress_settings"), QStringLiteral("1"), frame);
-    const QStringList rates = {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
-    rate_settings_list =
-        make_list(QStringLiteral("rate_settings_list"), rates, rates.indexOf("19200"), frame);
+    rate_settings_list = make_list(QStringLiteral("rate_settings_list"), bit_rates(),
+                                   bit_rates().indexOf("19200"), frame);
     pause = make_entry(QStringLiteral("pause"), QStringLiteral("0"), frame);
     delay = make_entry(QStringLiteral("delay"), QStringLiteral("50"), frame);
     const struct {

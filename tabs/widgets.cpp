@@ -179,6 +179,17 @@ void on_ui_thread(QObject* receiver, std::function<void()> work) {
     HandedWork::instance().hand(receiver, std::move(work));
 }
 
+void show_from_worker(QLineEdit* field, const QString& text) {
+    on_ui_thread(field, [field, text] { field->setText(text); });
+}
+
+const QStringList& dosing_state_texts() {
+    static const QStringList texts = {QStringLiteral("Стоп дозирования"),
+                                      QStringLiteral("Старт дозирования"),
+                                      QStringLiteral("Идет дозирование")};
+    return texts;
+}
+
 namespace {
 
 QString color_name(LampColor color) {

@@ -83,6 +83,12 @@ QGroupBox* make_choice_frame(const QString& title, RadioChoice* choice, const QS
 // unless `receiver` (an object of that thread) is gone by then.
 void on_ui_thread(QObject* receiver, std::function<void()> work);
 
+// Shows `text` in `field` from a worker thread, in the order handed over.
+void show_from_worker(QLineEdit* field, const QString& text);
+
+// Texts of the meter's dosing state (register 300050): 0 stopped, 1 started, 2 dosing.
+const QStringList& dosing_state_texts();
+
 // The colour a lamp shows.
 enum class LampColor { grey, red, green };
 
