@@ -6,6 +6,7 @@ namespace config {
 
 void reset() {
     number_of_retries = 1;
+    response_wait_ms = 500;
     tab_num = 0;
     flag_stopread_measure = 0;
     flag_read_doser = 0;

@@ -9,9 +9,10 @@ struct LinkLibrary;
 
 namespace config {
 
-inline LinkLibrary* c_program = nullptr;       // the loaded link library
-inline std::atomic<int> number_of_retries{1};  // tries per register access
-inline std::atomic<int> tab_num{0};            // display position of the selected tab
+inline LinkLibrary* c_program = nullptr;        // the loaded link library
+inline std::atomic<int> number_of_retries{1};   // tries per register access
+inline std::atomic<int> response_wait_ms{500};  // response wait of the open link
+inline std::atomic<int> tab_num{0};             // display position of the selected tab
 inline std::atomic<int> flag_stopread_measure{0};
 inline std::atomic<int> flag_read_doser{0};
 inline int device_num = 1;  // address of the connected meter

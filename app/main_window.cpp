@@ -2,11 +2,14 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "app/config.h"
 #include "link/linklib.h"
 #include "link/program_params.h"
+#include "link/registers.h"
+#include "link/sequence.h"
 #include "tabs/add_params.h"
 #include "tabs/calibration.h"
 #include "tabs/doser.h"
@@ -76,7 +79,17 @@ MainWindow::MainWindow() {
     connect(tab8->button, &ActionButton::textWritten, this, &MainWindow::change_connection);
     connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::tab_changed);
     tab4->watch_fields();
+    // a lost link shows as closed, so one press of "Соединение" builds it again
+    QPointer<MainWindow> window(this);
+    watch_link_lost([window] {
+        on_ui_thread(window, [window] {
+            if (window && link_was_lost() && window->tab8->button->text() == close_text)
+                window->tab8->show_link_lost();
+        });
+    });
 }
+
+MainWindow::~MainWindow() { watch_link_lost(nullptr); }
 
 void MainWindow::submit_change() {
     if (tab8->submit()) change_con_state();
@@ -88,7 +101,7 @@ void MainWindow::change_con_state() {
 }
 
 void MainWindow::close_connection() {
-    config::c_program->close_connection();
+    link_request([](LinkLibrary& link) { return link.close_connection(); });
     tab8->answer_label->setText(QStringLiteral("Соединение\nзакрыто"));
     connect_button->action = [this] { tab8->submit(); };
     connect_button->writeText(connect_text);
@@ -127,6 +140,17 @@ void MainWindow::change_connection_params(const QString& text) {
 void MainWindow::tab_changed(int position) { config::tab_num = position; }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (sequence_running()) {
+        // held until the sequence ends or is cancelled
+        event->ignore();
+        QPointer<MainWindow> window(this);
+        after_sequence([window] {
+            if (window) window->close();
+        });
+        return;
+    }
+    // gone from the screen at once; the workers end within their current exchange
+    hide();
     // workers check tab_num before every cycle; a position no tab has ends them
     config::tab_num = -1;
     tab1->shutdown();

@@ -21,6 +21,7 @@ class MainWindow : public QWidget {
     Q_OBJECT
 public:
     MainWindow();
+    ~MainWindow() override;
 
     void submit_change();
     void change_con_state();

@@ -1,27 +1,61 @@
 /* The link library: one Modbus RTU link to the meter at a time, on libmodbus.
- * Every operation returns 0 on success; callers treat anything else as a failed try. */
+ * Every operation returns 0 on success; callers treat anything else as a failed try.
+ *
+ * Every entry point is a link request: it holds the link mutex for its whole
+ * exchange, so a close or a re-open waits for the exchange on the wire to end and
+ * never frees the context under a read. */
 #include <errno.h>
 #include <modbus.h>
+#include <pthread.h>
+#include <stdatomic.h>
 #include <stdint.h>
+#include <string.h>
+#include <sys/select.h>
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 #define EXPORT __attribute__((visibility("default")))
 
-static modbus_t *link_ctx;
+enum failure_kind { failure_none = 0, failure_timeout = 1, failure_garbled = 2, failure_wrong = 3 };
 
-EXPORT int close_connection(void) {
+static pthread_mutex_t link_mutex = PTHREAD_MUTEX_INITIALIZER;
+static modbus_t *link_ctx;
+static char link_port[4096];
+static int link_address;
+static long response_wait_us; /* how long the meter may take to start its answer */
+static long byte_wait_us;
+static atomic_int failure;   /* kind of the last failed exchange, 0 after a good one */
+static atomic_int line_lost; /* the port vanished or was hung up under the link */
+
+static long micros_of(uint32_t s, uint32_t us) { return (long)s * 1000000L + (long)us; }
+
+static long now_us(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000000L + t.tv_nsec / 1000;
+}
+
+static void drop_link(void) {
     if (link_ctx) {
         modbus_close(link_ctx);
         modbus_free(link_ctx);
         link_ctx = NULL;
     }
+}
+
+EXPORT int close_connection(void) {
+    pthread_mutex_lock(&link_mutex);
+    drop_link();
+    atomic_store(&line_lost, 0);
+    pthread_mutex_unlock(&link_mutex);
     return 0;
 }
 
-/* -3: the port exists but may not be opened; -4: no such port; -1: not opened otherwise. */
-EXPORT int build_server(int address, const char *port, int baud, char parity, uint32_t response_s,
-                        uint32_t response_us, uint32_t byte_s, uint32_t byte_us) {
-    close_connection();
+static int open_link(int address, const char *port, int baud, char parity, uint32_t response_s,
+                     uint32_t response_us, uint32_t byte_s, uint32_t byte_us) {
+    drop_link();
+    atomic_store(&line_lost, 0);
     struct stat st;
     if (!port || stat(port, &st) != 0) return (errno == EACCES) ? -3 : -4;
     modbus_t *ctx = modbus_new_rtu(port, baud, parity, 8, 1);
@@ -40,33 +74,188 @@ EXPORT int build_server(int address, const char *port, int baud, char parity, ui
         return -1;
     }
     link_ctx = ctx;
+    strncpy(link_port, port, sizeof link_port - 1);
+    link_port[sizeof link_port - 1] = '\0';
+    link_address = address;
+    response_wait_us = micros_of(response_s, response_us);
+    byte_wait_us = micros_of(byte_s, byte_us);
     return 0;
 }
 
-/* Stray bytes of an answer that came too late would otherwise be taken for the
- * start of the next answer. */
-static modbus_t *fresh_link(void) {
-    if (link_ctx) modbus_flush(link_ctx);
-    return link_ctx;
+/* -3: the port exists but may not be opened; -4: no such port; -1: not opened otherwise. */
+EXPORT int build_server(int address, const char *port, int baud, char parity, uint32_t response_s,
+                        uint32_t response_us, uint32_t byte_s, uint32_t byte_us) {
+    pthread_mutex_lock(&link_mutex);
+    int rc = open_link(address, port, baud, parity, response_s, response_us, byte_s, byte_us);
+    pthread_mutex_unlock(&link_mutex);
+    return rc;
 }
 
-static int read_holding(uint16_t *words, int address, int count) {
-    modbus_t *ctx = fresh_link();
-    if (!ctx || address < 0) return -1;
-    return modbus_read_registers(ctx, address, count, words) == count ? 0 : -1;
+/* 0 none, 1 timeout, 2 bad CRC or garbled answer, 3 an answer that does not match the
+ * request (or no link), 100 + code for an exception answer. */
+EXPORT int last_failure(void) { return atomic_load(&failure); }
+
+/* 1 when the open link's port has vanished or its line was hung up: every exchange
+ * fails until the link is built again. */
+EXPORT int link_lost(void) { return atomic_load(&line_lost); }
+
+static int is_hang_up(int err) {
+    return err == EIO || err == ECONNRESET || err == EBADF || err == ENXIO || err == ENODEV ||
+           err == EPIPE;
 }
 
-static int read_input(uint16_t *words, int address, int count) {
-    modbus_t *ctx = fresh_link();
-    if (!ctx || address < 0) return -1;
-    return modbus_read_input_registers(ctx, address, count, words) == count ? 0 : -1;
+static int failure_of(int err) {
+    if (err > MODBUS_ENOBASE && err <= EMBXGTAR) return 100 + (err - MODBUS_ENOBASE);
+    if (err == ETIMEDOUT) return failure_timeout;
+    if (err == EMBBADCRC) return failure_garbled;
+    return failure_wrong;
+}
+
+/* After a failed exchange: read and drop whatever arrives until the line has been
+ * silent for `quiet_us` (at most `limit_us` in all, for a line that never falls
+ * silent), so that a late answer is never taken for the answer to the next request.
+ * False when the line turns out to be gone. */
+static int settle_line(int fd, long quiet_us, long limit_us) {
+    long end = now_us() + limit_us;
+    for (;;) {
+        long left = end - now_us();
+        if (left <= 0) break;
+        long wait = quiet_us < left ? quiet_us : left;
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(fd, &set);
+        struct timeval tv = {wait / 1000000L, wait % 1000000L};
+        int ready = select(fd + 1, &set, NULL, NULL, &tv);
+        if (ready == 0) break; /* silent long enough */
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return 0;
+        }
+        uint8_t junk[256];
+        ssize_t n = read(fd, junk, sizeof junk);
+        if (n <= 0 && !(n < 0 && (errno == EINTR || errno == EAGAIN))) return 0;
+    }
+    return 1;
+}
+
+static void after_failure(int err) {
+    int kind = failure_of(err);
+    struct stat st;
+    if (is_hang_up(err) || stat(link_port, &st) != 0) {
+        atomic_store(&line_lost, 1);
+        atomic_store(&failure, failure_wrong);
+        return;
+    }
+    atomic_store(&failure, kind);
+    /* An exception answer was whole and matched: a short settle drops any echo of it.
+     * Anything else may still be on its way: wait for a silence as long as the
+     * response wait, bounded for a line that keeps chattering. */
+    long quiet = kind >= 100 ? byte_wait_us : response_wait_us;
+    if (!settle_line(modbus_get_socket(link_ctx), quiet, quiet + 2 * response_wait_us))
+        atomic_store(&line_lost, 1);
+    modbus_flush(link_ctx);
+}
+
+static uint16_t be16(const uint8_t *p) { return (uint16_t)(p[0] << 8 | p[1]); }
+
+/* Checks the answer against its request: the meter's address, the function, and the
+ * byte count (reads) or the echoed register address and count (writes). Returns the
+ * errno of the failure, 0 when it matches. */
+static int mismatch(const uint8_t *req, int req_length, const uint8_t *rsp, int rsp_length) {
+    if (rsp_length < 4 || rsp[0] != req[0]) return EMBBADSLAVE;
+    if (rsp[1] == (req[1] | 0x80)) {
+        int code = rsp[2];
+        return (code >= 1 && code <= 11) ? MODBUS_ENOBASE + code : EMBBADEXC;
+    }
+    if (rsp[1] != req[1]) return EMBBADDATA;
+    switch (req[1]) {
+        case 3:
+        case 4: {
+            int bytes = 2 * be16(req + 4);
+            return (rsp[2] == bytes && rsp_length == 3 + bytes + 2) ? 0 : EMBBADDATA;
+        }
+        case 6:
+            return (rsp_length == 8 && memcmp(rsp, req, 6) == 0) ? 0 : EMBBADDATA;
+        case 16:
+            return (rsp_length == 8 && memcmp(rsp + 2, req + 2, 4) == 0) ? 0 : EMBBADDATA;
+        default:
+            return (req_length > 0) ? 0 : EMBBADDATA;
+    }
+}
+
+/* One exchange on the wire under the link mutex: the request (without CRC) out, its
+ * answer into rsp. Returns the answer's length, or -1 after a failure (the line then
+ * settled and flushed). */
+static int exchange(uint8_t *req, int req_length, uint8_t *rsp) {
+    pthread_mutex_lock(&link_mutex);
+    int rc = -1;
+    req[0] = (uint8_t)link_address;
+    if (!link_ctx || atomic_load(&line_lost)) {
+        atomic_store(&failure, failure_wrong);
+        pthread_mutex_unlock(&link_mutex);
+        return -1;
+    }
+    modbus_flush(link_ctx);
+    int err = 0;
+    if (modbus_send_raw_request(link_ctx, req, req_length) < 0) {
+        err = errno;
+    } else {
+        rc = modbus_receive_confirmation(link_ctx, rsp);
+        if (rc <= 0)
+            err = rc == 0 ? EMBBADSLAVE : errno;
+        else
+            err = mismatch(req, req_length, rsp, rc);
+    }
+    if (err) {
+        rc = -1;
+        after_failure(err);
+    } else {
+        atomic_store(&failure, failure_none);
+    }
+    pthread_mutex_unlock(&link_mutex);
+    return rc;
+}
+
+static int read_words(int function, uint16_t *words, int address, int count) {
+    if (address < 0 || address > 0xFFFF) return -1;
+    uint8_t req[6] = {0, (uint8_t)function, (uint8_t)(address >> 8), (uint8_t)address,
+                      0, (uint8_t)count};
+    uint8_t rsp[MODBUS_RTU_MAX_ADU_LENGTH];
+    if (exchange(req, sizeof req, rsp) < 0) return -1;
+    for (int i = 0; i < count; ++i) words[i] = be16(rsp + 3 + 2 * i);
+    return 0;
 }
 
 static int write_holding(const uint16_t *words, int address, int count) {
-    modbus_t *ctx = fresh_link();
-    if (!ctx || address < 0) return -1;
-    if (count == 1) return modbus_write_register(ctx, address, words[0]) == 1 ? 0 : -1;
-    return modbus_write_registers(ctx, address, count, words) == count ? 0 : -1;
+    if (address < 0 || address > 0xFFFF) return -1;
+    uint8_t req[7 + 2 * 2] = {0, 0, (uint8_t)(address >> 8), (uint8_t)address};
+    int length;
+    if (count == 1) {
+        req[1] = 6;
+        req[4] = (uint8_t)(words[0] >> 8);
+        req[5] = (uint8_t)words[0];
+        length = 6;
+    } else {
+        req[1] = 16;
+        req[4] = 0;
+        req[5] = (uint8_t)count;
+        req[6] = (uint8_t)(2 * count);
+        for (int i = 0; i < count; ++i) {
+            req[7 + 2 * i] = (uint8_t)(words[i] >> 8);
+            req[8 + 2 * i] = (uint8_t)words[i];
+        }
+        length = 7 + 2 * count;
+    }
+    uint8_t rsp[MODBUS_RTU_MAX_ADU_LENGTH];
+    return exchange(req, length, rsp) < 0 ? -1 : 0;
+}
+
+static int read_holding(uint16_t *words, int address, int count) {
+    return read_words(3, words, address, count);
+}
+
+static int read_input(uint16_t *words, int address, int count) {
+    return read_words(4, words, address, count);
 }
 
 EXPORT int read_discrete_output_type(uint16_t *words, int address) {

@@ -11,6 +11,7 @@ struct LinkLibrary {
     using ReadWords = int (*)(uint16_t*, int);
     using WriteWords = int (*)(const uint16_t*, int);
     using WriteU32 = int (*)(const uint32_t*, int);
+    using State = int (*)();
 
     BuildServer build_server = nullptr;
     Close close_connection = nullptr;
@@ -23,6 +24,10 @@ struct LinkLibrary {
     WriteWords write_discrete_output_type = nullptr;
     WriteU32 write_discrete_output_type32 = nullptr;
     WriteWords write_reg_entry = nullptr;
+    // 0 none, 1 timeout, 2 bad CRC or garbled, 3 wrong answer or no link, 100 + code
+    // for an exception answer: the kind of the last failed exchange.
+    State last_failure = nullptr;
+    State link_lost = nullptr;  // 1: the port vanished or the line was hung up
 
     void* handle = nullptr;
 };

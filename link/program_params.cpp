@@ -8,10 +8,12 @@
 #include <QStringDecoder>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 #include "app/config.h"
 #include "link/linklib.h"
 #include "link/registers.h"
+#include "link/sequence.h"
 #include "link/values.h"
 #include "tabs/widgets.h"
 
@@ -103,6 +105,22 @@ TimeoutParts split_timeout(double seconds) {
     return {static_cast<uint32_t>(whole), static_cast<uint32_t>((seconds - whole) * 1000000.0)};
 }
 
+StatusLabel::StatusLabel(QWidget* parent) : QLabel(parent) {
+    setAccessibleName(QStringLiteral("Состояние соединения"));
+}
+
+void StatusLabel::setText(const QString& text) {
+    QLabel::setText(text);
+    // a screen reader reads the name and description, never a named label's text
+    setAccessibleDescription(
+        QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
+}
+
+void Tab8::show_link_lost() {
+    close_connection();
+    answer_label->setText(QStringLiteral("Порт недоступен\nСоединение закрыто"));
+}
+
 Tab8::Tab8(QWidget* parent) : QFrame(parent) { create_cont(); }
 
 void Tab8::create_cont() {
@@ -146,9 +164,8 @@ void Tab8::create_cont() {
         form->addWidget(label_for(field, text, params), row, 0);
         form->addWidget(field, row++, 1);
     }
-    answer_label = new QLabel(params);
+    answer_label = new StatusLabel(params);
     answer_label->setObjectName(QStringLiteral("answer_label"));
-    answer_label->setAccessibleName(QStringLiteral("Состояние соединения"));
     answer_label->setMinimumHeight(40);
     form->addWidget(answer_label, row, 0, 1, 2);
     page->addWidget(params, 0, Qt::AlignLeft);
@@ -207,11 +224,15 @@ bool Tab8::submit() {
     }
     int rate = rate_list->currentText().toInt();
     QByteArray port_path = port.toUtf8();
+    config::response_wait_ms = static_cast<int>(std::ceil(*response * 1000));
     IntRead probe;
     for (int i = 0; i < config::number_of_retries; ++i) {
-        return_code = config::c_program->build_server(
-            static_cast<int>(*address), port_path.constData(), rate, 'N', response_parts.seconds,
-            response_parts.micros, byte_parts.seconds, byte_parts.micros);
+        const int device = static_cast<int>(*address);
+        return_code = link_request([=](LinkLibrary& link) {
+            return link.build_server(device, port_path.constData(), rate, 'N',
+                                     response_parts.seconds, response_parts.micros,
+                                     byte_parts.seconds, byte_parts.micros);
+        });
         probe = read_discrete_connect(probe_reg);
         if (probe.ok()) break;
     }
@@ -232,13 +253,16 @@ bool Tab8::submit() {
     config::rate = rate;
     config::COM_port = port;
 
-    QByteArray answer;
-    int wait_ms = static_cast<int>(std::ceil(*response * 1000));
-    if (!exchange_raw_frame(port, rate, frame, 24, wait_ms, &answer)) {
+    auto answer = std::make_shared<QByteArray>();
+    const int wait_ms = config::response_wait_ms;
+    // on the link thread: it owns what it touches, even after a cancel
+    if (run_link_request([=] {
+            return exchange_raw_frame(port, rate, frame, 24, wait_ms, answer.get()) ? 0 : -1;
+        }) != 0) {
         answer_label->setText(QStringLiteral("Нет прав для\nполучения доступа к порту"));
         return false;
     }
-    answer_parsed = parse_answer(answer);
+    answer_parsed = parse_answer(*answer);
     change_con_state();
     return true;
 }
@@ -250,7 +274,7 @@ void Tab8::change_con_state() {
 
 void Tab8::close_connection() {
     return_code = -1;
-    config::c_program->close_connection();
+    link_request([](LinkLibrary& link) { return link.close_connection(); });
     answer_label->setText(QStringLiteral("Соединение\nзакрыто"));
     button->action = [this] { submit(); };
     button->writeText(QStringLiteral("Соединение"));

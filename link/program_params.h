@@ -11,6 +11,15 @@
 
 class ActionButton;
 
+// The connection status: its text is also its accessible description, so a screen
+// reader hears the message and not only the label's name.
+class StatusLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit StatusLabel(QWidget* parent);
+    void setText(const QString& text);
+};
+
 // Modbus CRC-16 (0xFFFF, reflected 0xA001); sent low byte first.
 uint16_t crc16_generator_hex(const QByteArray& bytes);
 
@@ -56,9 +65,11 @@ public:
     void close_connection();
     void change_con_state();
     void update_ports();
+    // The link's port vanished or its line was hung up: closed, and said so.
+    void show_link_lost();
 
     ActionButton* button;
-    QLabel* answer_label;
+    StatusLabel* answer_label;
     QLineEdit* device_address;
     QComboBox* com_port;
     QComboBox* rate_list;

@@ -3,47 +3,88 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 
 #include "app/config.h"
 #include "link/linklib.h"
+#include "link/sequence.h"
 #include "link/values.h"
 
 namespace {
 
-// Up to number_of_retries tries (one for the probe); the link lock is held per try
-// so that a handler waits at most one exchange behind a polling worker.
-template <class Try>
-bool with_tries(int tries, Try attempt) {
-    for (int i = 0; i < tries; ++i) {
-        std::lock_guard<std::mutex> hold(link_lock());
-        if (config::c_program && attempt(*config::c_program) == 0) return true;
+// The words of one access. Shared with the link thread's job, so a try left running by
+// a cancelled sequence still writes into memory that lives.
+struct Words {
+    uint16_t w[4] = {0, 0, 0, 0};
+    uint32_t u32[2] = {0, 0};
+};
+using SharedWords = std::shared_ptr<Words>;
+using LinkCall = std::function<int(LinkLibrary&)>;
+
+thread_local int failed_here = 0;
+
+std::mutex watcher_lock;
+std::function<void()> link_lost_watcher;
+
+void tell_link_lost() {
+    std::function<void()> watcher;
+    {
+        std::lock_guard<std::mutex> hold(watcher_lock);
+        watcher = link_lost_watcher;
     }
+    if (watcher) watcher();
+}
+
+// One try of one exchange on the wire, under the link lock: everything the register
+// layer sends goes through here. 0 when the meter answered as asked.
+int exchange_try(const LinkCall& call) {
+    std::lock_guard<std::mutex> hold(link_lock());
+    if (!config::c_program) return -1;
+    return call(*config::c_program);
+}
+
+// Up to `tries` tries (one for the probe); the link lock is held per try so that a
+// handler waits at most one exchange behind a polling worker. After a lost link the
+// remaining tries would fail at once: they are not made.
+bool with_tries(int tries, bool write, const LinkCall& call) {
+    begin_access(write);
+    for (int i = 0; i < tries; ++i) {
+        if (run_link_request([call] { return exchange_try(call); }) == 0) return true;
+        if (link_was_lost()) {
+            tell_link_lost();
+            break;
+        }
+    }
+    ++failed_here;
     return false;
 }
 
 int retries() { return config::number_of_retries.load(); }
 
 IntRead read_one(int reference, LinkLibrary::ReadWords LinkLibrary::*op, int tries, unsigned mask) {
-    uint16_t words[2] = {0, 0};
+    auto words = std::make_shared<Words>();
     int address = register_address(reference);
-    if (!with_tries(tries, [&](LinkLibrary& l) { return (l.*op)(words, address); })) return {};
-    return IntRead{static_cast<long long>(words[0] & mask)};
+    if (!with_tries(tries, false, [=](LinkLibrary& l) { return (l.*op)(words->w, address); }))
+        return {};
+    return IntRead{static_cast<long long>(words->w[0] & mask)};
 }
 
 IntRead read_two(int reference, LinkLibrary::ReadWords LinkLibrary::*op) {
-    uint16_t words[4] = {0, 0, 0, 0};
+    auto words = std::make_shared<Words>();
     int address = register_address(reference);
-    if (!with_tries(retries(), [&](LinkLibrary& l) { return (l.*op)(words, address); })) return {};
-    return IntRead{static_cast<int32_t>((uint32_t(words[0]) << 16) | words[1])};
+    if (!with_tries(retries(), false, [=](LinkLibrary& l) { return (l.*op)(words->w, address); }))
+        return {};
+    return IntRead{static_cast<int32_t>((uint32_t(words->w[0]) << 16) | words->w[1])};
 }
 
 QString read_formatted(int reference, ValueFormat format, LinkLibrary::ReadWords LinkLibrary::*op) {
-    uint16_t words[4] = {0, 0, 0, 0};
+    auto words = std::make_shared<Words>();
     int address = register_address(reference);
-    if (!with_tries(retries(), [&](LinkLibrary& l) { return (l.*op)(words, address); }))
+    if (!with_tries(retries(), false, [=](LinkLibrary& l) { return (l.*op)(words->w, address); }))
         return read_error;
-    return format_words(words[0], words[1], format);
+    return format_words(words->w[0], words->w[1], format);
 }
 
 long long whole_value(const QString& text) {
@@ -57,15 +98,31 @@ void check_range(long long value, long long low, long long high) {
 }
 
 void write_word(long long value, int reference) {
-    uint16_t word = static_cast<uint16_t>(value);
+    auto words = std::make_shared<Words>();
+    words->w[0] = static_cast<uint16_t>(value);
     int address = register_address(reference);
-    with_tries(retries(),
-               [&](LinkLibrary& l) { return l.write_discrete_output_type(&word, address); });
+    with_tries(retries(), true,
+               [=](LinkLibrary& l) { return l.write_discrete_output_type(words->w, address); });
 }
 
 }  // namespace
 
 QString IntRead::text() const { return value ? QString::number(*value) : read_error; }
+
+int link_request(const std::function<int(LinkLibrary&)>& call) {
+    return run_link_request([call] { return exchange_try(call); });
+}
+
+void watch_link_lost(std::function<void()> watcher) {
+    std::lock_guard<std::mutex> hold(watcher_lock);
+    link_lost_watcher = std::move(watcher);
+}
+
+int failed_accesses_here() { return failed_here; }
+
+bool link_was_lost() {
+    return config::c_program && config::c_program->link_lost && config::c_program->link_lost();
+}
 
 std::mutex& link_lock() {
     static std::mutex lock;
@@ -142,10 +199,11 @@ void write_discrete_16(const QString& value, int reference) {
 void write_discrete_32(long long value, int reference) {
     // signed or unsigned 32-bit: the two registers hold either reading
     check_range(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<uint32_t>::max());
-    uint32_t buffer[2] = {static_cast<uint32_t>(value), 0};
+    auto words = std::make_shared<Words>();
+    words->u32[0] = static_cast<uint32_t>(value);
     int address = register_address(reference);
-    with_tries(retries(),
-               [&](LinkLibrary& l) { return l.write_discrete_output_type32(buffer, address); });
+    with_tries(retries(), true,
+               [=](LinkLibrary& l) { return l.write_discrete_output_type32(words->u32, address); });
 }
 
 void write_discrete_32(const QString& value, int reference) {
@@ -153,14 +211,19 @@ void write_discrete_32(const QString& value, int reference) {
 }
 
 void write_entry(double value, int reference) {
+    // inf, nan and what rounds past the largest single would reach the meter as an
+    // infinity or NaN: refused like a text that does not convert
     float single = static_cast<float>(value);
-    if (std::isfinite(value) && !std::isfinite(single))
-        throw ValueRefused("too large for a single-precision register");
+    if (!std::isfinite(value) || !std::isfinite(single))
+        throw ValueRefused("not a finite single-precision value");
     uint32_t bits;
     std::memcpy(&bits, &single, sizeof bits);
-    uint16_t words[2] = {static_cast<uint16_t>(bits >> 16), static_cast<uint16_t>(bits & 0xFFFF)};
+    auto words = std::make_shared<Words>();
+    words->w[0] = static_cast<uint16_t>(bits >> 16);
+    words->w[1] = static_cast<uint16_t>(bits & 0xFFFF);
     int address = register_address(reference);
-    with_tries(retries(), [&](LinkLibrary& l) { return l.write_reg_entry(words, address); });
+    with_tries(retries(), true,
+               [=](LinkLibrary& l) { return l.write_reg_entry(words->w, address); });
 }
 
 void write_entry(const QString& value, int reference) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -45,6 +46,19 @@ inline const QString read_error = QStringLiteral("error");
 
 // The lock that keeps link requests apart; raw frames take it too.
 std::mutex& link_lock();
+
+struct LinkLibrary;
+// Runs one call of the link library (a build_server, a close_connection) as a link
+// request, under the link lock; on the user-interface thread without freezing the window.
+int link_request(const std::function<int(LinkLibrary&)>& call);
+// True when the open link's port has vanished or its line was hung up.
+bool link_was_lost();
+// `watcher` is called, on the thread of the failed access, whenever an access fails
+// because the link was lost.
+void watch_link_lost(std::function<void()> watcher);
+// Accesses made on the calling thread that failed, since it started: a worker compares
+// it before and after a cycle.
+int failed_accesses_here();
 
 // Zero-based register address of a reference: first digit dropped, minus one.
 int register_address(int reference);

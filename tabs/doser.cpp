@@ -1,6 +1,8 @@
 #include "doser.h"
 
 #include <QTimer>
+#include <chrono>
+#include <thread>
 
 #include "app/config.h"
 #include "tabs/widgets.h"
@@ -204,12 +206,24 @@ void Tab5::startread_tread(int generation) {
             break;
         }
         if (config::flag_read_doser == 0 || generation != generation_) break;
-        std::lock_guard<std::mutex> hold(lock);
-        for (const auto& read : reads) {
-            if (closing_) break;  // the window is closing: leave within one exchange
-            read();
+        const auto cycle_start = std::chrono::steady_clock::now();
+        const int failed_before = failed_accesses_here();
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            for (const auto& read : reads) {
+                if (closing_) break;  // the window is closing: leave within one exchange
+                read();
+            }
         }
         if (closing_) break;
+        // reads that fail at once (a hung-up line, a vanished port) would spin: a cycle
+        // with failures takes at least the response wait
+        if (failed_accesses_here() != failed_before) {
+            const auto until = cycle_start + std::chrono::milliseconds(config::response_wait_ms);
+            while (std::chrono::steady_clock::now() < until && !closing_ &&
+                   config::flag_read_doser == 1 && generation == generation_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     --running_workers_;
 }

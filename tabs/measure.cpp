@@ -309,6 +309,7 @@ void Tab1::startread_tread() {
             read_cycle();
         }
     } catch (const CycleFailed&) {
+        if (closing_) return;  // the window is gone: no message after it
         failed = config::flag_stopread_measure == 0;
     } catch (const Closing&) {
         return;
@@ -317,7 +318,7 @@ void Tab1::startread_tread() {
 }
 
 void Tab1::end_polling(bool failed) {
-    if (failed) QMessageBox::critical(this, QStringLiteral("Ошибка"), failure_text);
+    if (failed && !closing_) QMessageBox::critical(this, QStringLiteral("Ошибка"), failure_text);
     start_button_->setEnabled(true);
     stop_button_->setEnabled(false);
     config::flag_stopread_measure = 0;

@@ -7,16 +7,26 @@
 #include <deque>
 #include <mutex>
 
+#include "link/sequence.h"
+
 void on_press(QAbstractButton* button, std::function<void()> handler) {
     QObject::connect(button, &QAbstractButton::clicked, button,
                      [handler] { run_guarded(handler); });
 }
 
 void run_guarded(const std::function<void()>& handler) {
+    if (sequence_waiting()) {
+        // another handler's sequence waits on the wire: this one runs after it
+        after_sequence([handler] { run_guarded(handler); });
+        return;
+    }
+    SequenceScope sequence;
     try {
         handler();
     } catch (const ValueRefused&) {
         // the field did not convert: the handler ends here, without a message
+    } catch (const SequenceCancelled&) {
+        // "Отмена": the sequence ends here, nothing more is sent, no message
     }
 }
 
@@ -238,7 +248,7 @@ ActionButton::ActionButton(const QString& text, const QString& name, QWidget* pa
     : QPushButton(text, parent) {
     setObjectName(name);
     connect(this, &QPushButton::clicked, this, [this] {
-        if (action) action();
+        if (action) run_guarded(action);
     });
 }
 

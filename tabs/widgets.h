@@ -17,12 +17,16 @@
 #include <functional>
 
 #include "link/registers.h"
+#include "link/sequence.h"
 
 // Runs `handler` on every press of `button`. A write value that is refused ends the
-// handler there, silently: the writes made before it stand.
+// handler there, silently: the writes made before it stand; so does "Отмена" while
+// its exchanges are waited for.
 void on_press(QAbstractButton* button, std::function<void()> handler);
-// Runs `handler` the way on_press does: a refused write value ends it silently. For
-// handlers that run later than the press (a delayed start while a worker polls).
+// Runs `handler` the way on_press does: a refused write value or "Отмена" ends it
+// silently. For handlers that run later than the press (a delayed start while a worker
+// polls). Asked for while another handler's sequence waits on the wire, it runs after
+// that sequence ends.
 void run_guarded(const std::function<void()>& handler);
 
 // A push button whose objectName is its handler's name.

@@ -1,0 +1,296 @@
+#include "sequence.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QThread>
+#include <QWidget>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// How long a wait goes on before the busy indicator shows: a quick exchange on a
+// good line does not make it flicker.
+constexpr int indicator_delay_ms = 150;
+
+struct Job {
+    std::function<int()> work;
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    bool abandoned = false;  // cancelled before it ran: it never goes on the wire
+    int result = -1;
+};
+
+// The link thread: runs the jobs handed to it one by one. It lives as long as the
+// process, so a job left behind by a cancel ends on its own.
+class LinkThread {
+public:
+    static LinkThread& instance() {
+        static LinkThread* thread = new LinkThread;
+        return *thread;
+    }
+
+    void hand(std::shared_ptr<Job> job) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            queue_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+    }
+
+private:
+    LinkThread() {
+        std::thread([this] { serve(); }).detach();
+    }
+
+    void serve() {
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock<std::mutex> hold(lock_);
+                wake_.wait(hold, [this] { return !queue_.empty(); });
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            {
+                std::lock_guard<std::mutex> hold(job->lock);
+                if (job->abandoned) continue;
+            }
+            int result = job->work();
+            {
+                std::lock_guard<std::mutex> hold(job->lock);
+                job->result = result;
+                job->done = true;
+            }
+            job->finished.notify_all();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<Job>> queue_;
+};
+
+// The busy indicator over the bottom of a window: what is being done and "Отмена".
+class BusyPanel : public QFrame {
+public:
+    explicit BusyPanel(QWidget* window) : QFrame(window) {
+        setObjectName(QStringLiteral("sequence_busy"));
+        setFrameShape(QFrame::StyledPanel);
+        setAutoFillBackground(true);
+        setCursor(Qt::ArrowCursor);
+        auto* row = new QHBoxLayout(this);
+        progress = new QLabel(this);
+        progress->setObjectName(QStringLiteral("sequence_progress"));
+        cancel = new QPushButton(QStringLiteral("Отмена"), this);
+        cancel->setObjectName(QStringLiteral("cancel_sequence"));
+        row->addWidget(progress);
+        row->addWidget(cancel);
+    }
+
+    void show_text(const QString& text) {
+        progress->setText(text);
+        progress->setAccessibleName(text);
+        adjustSize();
+        QWidget* window = parentWidget();
+        move(8, window->height() - height() - 8);
+    }
+
+    QLabel* progress;
+    QPushButton* cancel;
+};
+
+struct SequenceState {
+    int depth = 0;         // nested SequenceScopes
+    int waiting = 0;       // waits in progress
+    int accesses = 0;      // register accesses begun in this sequence
+    int total = 0;         // declared by the handler, 0 when not
+    bool writing = false;  // the access now in progress is a write
+    bool cancelled = false;
+    QPointer<BusyPanel> panel;
+    QPointer<QWidget> busy_window;
+    std::deque<std::function<void()>> held_back;
+};
+
+SequenceState& state() {
+    static SequenceState s;
+    return s;
+}
+
+bool on_ui_thread() {
+    auto* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+QWidget* window_to_mark() {
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && !top->isModal()) return top;
+    return nullptr;
+}
+
+QString progress_text() {
+    const SequenceState& s = state();
+    QString text = s.writing ? QStringLiteral("Запись %1").arg(s.accesses)
+                             : QStringLiteral("Чтение %1").arg(s.accesses);
+    if (s.total > 0) text += QStringLiteral(" из %1").arg(s.total);
+    return text;
+}
+
+void show_busy() {
+    SequenceState& s = state();
+    if (!s.panel) {
+        QWidget* window = window_to_mark();
+        if (!window) return;
+        s.busy_window = window;
+        s.panel = new BusyPanel(window);
+        QObject::connect(s.panel->cancel, &QPushButton::clicked, [] { state().cancelled = true; });
+        window->setCursor(Qt::WaitCursor);
+    }
+    s.panel->cancel->setVisible(s.depth > 0);  // only a handler's sequence can end early
+    s.panel->show_text(progress_text());
+    s.panel->show();
+    s.panel->raise();
+}
+
+void hide_busy() {
+    SequenceState& s = state();
+    if (s.busy_window) s.busy_window->unsetCursor();
+    if (s.panel) s.panel->deleteLater();
+    s.panel = nullptr;
+    s.busy_window = nullptr;
+}
+
+// Holds back user input to the busy window while a wait runs; the busy panel (and any
+// other window, such as a message box) still takes it. Escape cancels.
+class InputHold : public QObject {
+public:
+    InputHold() { qApp->installEventFilter(this); }
+    ~InputHold() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Wheel:
+            case QEvent::Shortcut:
+            case QEvent::ShortcutOverride:
+            case QEvent::ContextMenu:
+            case QEvent::TouchBegin:
+                break;
+            default:
+                return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget) return false;
+        SequenceState& s = state();
+        if (s.panel && (widget == s.panel || s.panel->isAncestorOf(widget))) return false;
+        if (event->type() == QEvent::KeyPress && s.depth > 0 &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            s.cancelled = true;
+            return true;
+        }
+        QWidget* marked = s.busy_window ? s.busy_window.data() : window_to_mark();
+        return marked && widget->window() == marked;
+    }
+};
+
+void throw_if_cancelled() {
+    if (state().depth > 0 && state().cancelled) throw SequenceCancelled{};
+}
+
+}  // namespace
+
+void sequence_total(int count) { state().total = count; }
+
+bool sequence_waiting() { return state().waiting > 0; }
+
+bool sequence_running() { return state().depth > 0; }
+
+void after_sequence(std::function<void()> work) {
+    if (!sequence_running()) {
+        work();
+        return;
+    }
+    state().held_back.push_back(std::move(work));
+}
+
+void begin_access(bool write) {
+    if (!on_ui_thread()) return;
+    throw_if_cancelled();
+    SequenceState& s = state();
+    s.accesses = s.depth > 0 ? s.accesses + 1 : 1;
+    s.writing = write;
+    if (s.panel) s.panel->show_text(progress_text());
+}
+
+int run_link_request(std::function<int()> job) {
+    if (!on_ui_thread()) return job();
+    throw_if_cancelled();
+    auto handed = std::make_shared<Job>();
+    handed->work = std::move(job);
+    LinkThread::instance().hand(handed);
+
+    SequenceState& s = state();
+    const bool within_handler = s.depth > 0;
+    InputHold hold;
+    ++s.waiting;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(handed->lock);
+            handed->finished.wait_for(lock, std::chrono::milliseconds(5),
+                                      [&] { return handed->done; });
+            if (handed->done) break;
+            if (within_handler && s.cancelled) {
+                handed->abandoned = true;  // a job not yet begun never goes on the wire
+                break;
+            }
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (waited.elapsed() >= indicator_delay_ms) show_busy();
+    }
+    --s.waiting;
+    if (!within_handler) hide_busy();
+    throw_if_cancelled();
+    return handed->result;
+}
+
+SequenceScope::SequenceScope() {
+    SequenceState& s = state();
+    if (s.depth++ == 0) {
+        s.accesses = 0;
+        s.total = 0;
+        s.cancelled = false;
+    }
+}
+
+SequenceScope::~SequenceScope() {
+    SequenceState& s = state();
+    if (--s.depth > 0) return;
+    hide_busy();
+    s.cancelled = false;
+    s.total = 0;
+    s.accesses = 0;
+    // held-back work runs after this sequence, as it would after a blocked thread
+    while (!s.held_back.empty()) {
+        auto work = std::move(s.held_back.front());
+        s.held_back.pop_front();
+        QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
+    }
+}
