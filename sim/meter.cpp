@@ -125,6 +125,10 @@ struct Meter::Impl {
     std::vector<Fault> faults;
     Live live;
     std::atomic<int> throttle_baud{0};
+    std::atomic<int> noise_bytes{0};
+    std::atomic<int> noise_period_ms{0};
+    std::thread noise_thread;
+    std::mutex line_mutex;  // the noise thread against closing the line
     std::atomic<bool> live_on{false};
 
     mutable std::mutex log_mutex;
@@ -186,6 +190,7 @@ struct Meter::Impl {
     }
 
     void close_line() {
+        std::lock_guard lock(line_mutex);
         if (own_slave >= 0) ::close(std::exchange(own_slave, -1));
         if (master >= 0) ::close(std::exchange(master, -1));
     }
@@ -289,14 +294,48 @@ struct Meter::Impl {
         if (reply.empty()) return true;
 
         if (fault.kind == FaultKind::bad_crc) reply.back() ^= 0xFF;
+        if (fault.kind == FaultKind::foreign) {
+            reply[0] = uint8_t(reply[0] + 1);
+            reply.resize(reply.size() - 2);
+            append_crc(reply);
+        }
+        if (fault.kind == FaultKind::short_answer && (r.function == 3 || r.function == 4) &&
+            reply.size() >= 7 && reply[2] >= 2) {
+            reply.resize(reply.size() - 4);  // the CRC and the last register
+            reply[2] = uint8_t(reply[2] - 2);
+            append_crc(reply);
+        }
         if (fault.kind == FaultKind::late) std::this_thread::sleep_until(complete + fault.delay);
         if (const int baud = throttle_baud; baud > 0) {
             const double seconds = double(frame.size() + reply.size() + 7) * 10.0 / baud;
             std::this_thread::sleep_until(complete + std::chrono::duration_cast<Clock::duration>(
                                                          std::chrono::duration<double>(seconds)));
         }
+        std::lock_guard lock(line_mutex);
         write_all(master, reply);
         return true;
+    }
+
+    // Noise comes from a thread of its own, so it can fall into an answer or the wait
+    // for one, as on a real line.
+    void make_noise() {
+        uint32_t seed = 12345;
+        while (running) {
+            const int bytes = noise_bytes;
+            const int period = noise_period_ms;
+            if (bytes <= 0 || period <= 0) {
+                std::this_thread::sleep_for(kPollPeriod);
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(period));
+            std::vector<uint8_t> rubbish(static_cast<size_t>(bytes));
+            for (uint8_t& b : rubbish) {
+                seed = seed * 1103515245u + 12345u;
+                b = uint8_t(seed >> 16);
+            }
+            std::lock_guard lock(line_mutex);
+            if (master >= 0) write_all(master, rubbish);
+        }
     }
 
     void serve() {
@@ -354,16 +393,18 @@ Meter::Meter(Options options) : d(std::make_unique<Impl>(std::move(options))) {}
 Meter::~Meter() { stop(); }
 
 bool Meter::start() {
-    if (d->thread.joinable() || !d->ctx || !d->bank.map) return false;
+    if (d->thread.joinable() || d->noise_thread.joinable() || !d->ctx || !d->bank.map) return false;
     if (!d->open_line()) return false;
     d->running = true;
     d->thread = std::thread([this] { d->serve(); });
+    d->noise_thread = std::thread([this] { d->make_noise(); });
     return true;
 }
 
 void Meter::stop() {
     d->running = false;
     if (d->thread.joinable()) d->thread.join();
+    if (d->noise_thread.joinable()) d->noise_thread.join();
     d->close_line();
 }
 
@@ -415,6 +456,11 @@ void Meter::clear_faults() {
 }
 
 void Meter::set_throttle_baud(int baud) { d->throttle_baud = baud; }
+
+void Meter::set_noise(int bytes, std::chrono::milliseconds period) {
+    d->noise_period_ms = int(period.count());
+    d->noise_bytes = bytes;
+}
 
 void Meter::set_live(bool on) { d->live_on = on; }
 

@@ -37,11 +37,13 @@ struct Request {
 
 enum class FaultKind {
     none,
-    silence,    // no answer at all
-    late,       // answer after `delay`
-    bad_crc,    // answer with its last CRC byte flipped
-    exception,  // Modbus exception answer with `exception_code`
-    hang_up,    // close the line: the pseudo-terminal goes away
+    silence,       // no answer at all
+    late,          // answer after `delay`
+    bad_crc,       // answer with its last CRC byte flipped
+    exception,     // Modbus exception answer with `exception_code`
+    hang_up,       // close the line: the pseudo-terminal goes away
+    foreign,       // the answer of another meter: the address byte is not ours
+    short_answer,  // a read answer one register short (byte count and data)
 };
 
 // A fault applies to every request, or only to requests touching the registers
@@ -93,6 +95,9 @@ public:
     void set_fault(const Fault& fault);  // replaces the fault rules with this one
     void add_fault(const Fault& fault);  // adds a rule (first match wins)
     void clear_faults();
+
+    // Noise on the line: `bytes` bytes of rubbish every `period`, between frames; 0 ends it.
+    void set_noise(int bytes, std::chrono::milliseconds period);
 
     void set_throttle_baud(int baud);
     void set_live(bool on);

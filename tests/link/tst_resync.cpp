@@ -1,0 +1,193 @@
+// The link on a faulty line, as seen on the wire: a late answer, noise, answers that
+// do not match their request, a hung-up line, a close under a polling thread, and
+// float texts that are no finite single.
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/config.h"
+#include "link/linklib.h"
+#include "link/registers.h"
+#include "support/fixture.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Ten input registers of two words, each holding a value no other one holds.
+const int distinct_regs[] = {332799, 349237, 349231, 349205, 332803,
+                             332807, 332809, 349209, 349211, 349225};
+
+QString expected_text(int index) { return QString::number(1000 + index); }
+
+}  // namespace
+
+class TestResync : public QObject {
+    Q_OBJECT
+    MeterLink* link = nullptr;
+    sim::Meter& meter() { return link->meter; }
+
+    void fill_distinct() {
+        for (int i = 0; i < 10; ++i) meter().set_u32(distinct_regs[i], uint32_t(1000 + i));
+    }
+    // Every read gives its own register's value or "error", never another's.
+    int read_all_distinct() {
+        int good = 0;
+        for (int i = 0; i < 10; ++i) {
+            const QString text = read_entry_input(distinct_regs[i], format_int4);
+            if (text == read_error) continue;
+            if (text != expected_text(i))
+                qWarning("register %d showed %s", distinct_regs[i], qPrintable(text));
+            [&] { QCOMPARE(text, expected_text(i)); }();
+            ++good;
+        }
+        return good;
+    }
+
+private slots:
+    void initTestCase() { link = new MeterLink; }
+    void cleanupTestCase() { delete link; }
+    void init() {
+        meter().clear_faults();
+        meter().set_noise(0, 0ms);
+        QVERIFY(link->open(150, 2));
+        fill_distinct();
+    }
+
+    // A late answer to the first try is dropped, the second try is answered, and the
+    // next read gets its own register's value; the requests stay in step.
+    void late_answer_is_never_taken_for_the_next() {
+        meter().set_fault({sim::FaultKind::late, 332799, 332799, 300ms, 2, 1});
+        QCOMPARE(read_entry_input(332799, format_int4), expected_text(0));
+        QCOMPARE(read_entry_input(349237, format_int4), expected_text(1));
+        QCOMPARE(read_entry_input(349231, format_int4), expected_text(2));
+        QCOMPARE(take_traffic(meter()),
+                 QStringList({"I 332799 2", "I 332799 2", "I 349237 2", "I 349231 2"}));
+        QCOMPARE(config::c_program->last_failure(), 0);
+    }
+
+    // Every answer late: every read fails, none shows a neighbour's value, and once the
+    // meter is punctual again the reads are right at once.
+    void always_late_meter_then_punctual() {
+        meter().set_fault({sim::FaultKind::late, 0, 0, 250ms});
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(read_entry_input(distinct_regs[i], format_int4), read_error);
+        QCOMPARE(config::c_program->last_failure(), 1);
+        meter().clear_faults();
+        QCOMPARE(read_all_distinct(), 10);
+    }
+
+    // Five bytes of noise every 40 ms fall into some answers at 19200 bit/s.
+    void noise_on_the_line() {
+        meter().set_throttle_baud(19200);
+        meter().set_noise(5, 40ms);
+        int good = 0;
+        for (int round = 0; round < 3; ++round) good += read_all_distinct();
+        meter().set_noise(0, 0ms);
+        meter().set_throttle_baud(0);
+        QTest::qWait(100);
+        QCOMPARE(read_all_distinct(), 10);
+        qInfo("%d of 30 reads got through the noise", good);
+    }
+
+    // Answers that do not belong to the request fail, and the retry gets the real one.
+    void answer_must_match_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("failure");
+        QTest::newRow("another meter's address") << int(sim::FaultKind::foreign) << 3;
+        QTest::newRow("one register short") << int(sim::FaultKind::short_answer) << 3;
+        QTest::newRow("bad CRC") << int(sim::FaultKind::bad_crc) << 2;
+        QTest::newRow("exception 2") << int(sim::FaultKind::exception) << 102;
+    }
+    void answer_must_match() {
+        QFETCH(int, kind);
+        QFETCH(int, failure);
+        QVERIFY(link->open(150, 1));
+        meter().set_fault({sim::FaultKind(kind), 349237, 349237});
+        QCOMPARE(read_entry_input(349237, format_int4), read_error);
+        QCOMPARE(config::c_program->last_failure(), failure);
+        QCOMPARE(read_entry_input(349231, format_int4), expected_text(2));
+        // a single fault is absorbed by the retry
+        meter().set_fault({sim::FaultKind(kind), 349237, 349237, 0ms, 2, 1});
+        config::number_of_retries = 2;
+        QCOMPARE(read_entry_input(349237, format_int4), expected_text(1));
+        QCOMPARE(take_traffic(meter()),
+                 QStringList({"I 349237 2", "I 349231 2", "I 349237 2", "I 349237 2"}));
+    }
+
+    // A write's echo must name the register written.
+    void write_echo_must_match() {
+        meter().set_fault({sim::FaultKind::foreign, 400147, 400147, 0ms, 2, 1});
+        write_discrete_16(QStringLiteral("3"), 400147);
+        QCOMPARE(meter().word(400147), 3);
+        QCOMPARE(take_traffic(meter()), QStringList({"W 400147 3", "W 400147 3"}));
+    }
+
+    void non_finite_float_texts_are_refused_data() {
+        QTest::addColumn<QString>("text");
+        for (const char* text : {"inf", "-inf", "nan", "1e309", "-1e309", "1e39", "3.5e38",
+                                 "1234567890123456789012345678901234567890"})
+            QTest::newRow(text) << QString::fromLatin1(text);
+    }
+    void non_finite_float_texts_are_refused() {
+        QFETCH(QString, text);
+        meter().set_float(449459, 2.5f);
+        QVERIFY_THROWS_EXCEPTION(ValueRefused, write_entry(text, 449459));
+        QVERIFY_THROWS_EXCEPTION(ValueRefused, write_entry(text.toDouble(), 449459));
+        QCOMPARE(take_traffic(meter()), QStringList());
+        QCOMPARE(meter().to_float(449459), 2.5f);
+    }
+
+    void largest_single_is_written() {
+        write_entry(QStringLiteral("3.4028235e38"), 449459);
+        QCOMPARE(take_traffic(meter()),
+                 QStringList({"W 449459 " + float_words(std::numeric_limits<float>::max())}));
+    }
+
+    // A thread polls while the link is closed and built again under it, many rounds:
+    // every read is a value or "error", never a crash or a read of freed memory.
+    void close_while_polling() {
+        std::atomic<bool> stop{false};
+        std::atomic<int> reads{0};
+        std::atomic<int> wrong{0};
+        std::thread poller([&] {
+            while (!stop) {
+                const QString text = read_entry_input(349237, format_int4);
+                if (text != read_error && text != expected_text(1)) ++wrong;
+                ++reads;
+            }
+        });
+        const int rounds = qEnvironmentVariableIntValue("KALMIR_CLOSE_ROUNDS") > 0
+                               ? qEnvironmentVariableIntValue("KALMIR_CLOSE_ROUNDS")
+                               : 40;
+        for (int round = 0; round < rounds; ++round) {
+            const int before = reads;
+            QTRY_VERIFY_WITH_TIMEOUT(reads > before, 5000);
+            link_request([](LinkLibrary& l) { return l.close_connection(); });
+            QVERIFY(link->open(150, 1));
+        }
+        stop = true;
+        poller.join();
+        QCOMPARE(wrong.load(), 0);
+        QCOMPARE(read_entry_input(349237, format_int4), expected_text(1));
+    }
+
+    // The line hung up: the link says it is lost, reads fail at once, and a new link on
+    // the meter's new line works.
+    void hung_up_line_is_lost() {
+        meter().set_fault({sim::FaultKind::hang_up, 0, 0});
+        QCOMPARE(read_entry_input(349237, format_int4), read_error);
+        QVERIFY(link_was_lost());
+        QCOMPARE(read_entry_input(349231, format_int4), read_error);
+        meter().stop();
+        meter().clear_faults();
+        QVERIFY(meter().start());
+        QVERIFY(link->open(150, 1));
+        QVERIFY(!link_was_lost());
+        QCOMPARE(read_entry_input(349237, format_int4), expected_text(1));
+    }
+};
+
+QTEST_MAIN(TestResync)
+#include "tst_resync.moc"
