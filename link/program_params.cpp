@@ -1,12 +1,18 @@
 #include "program_params.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QSerialPort>
 #include <QStringDecoder>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <memory>
 
@@ -50,28 +56,73 @@ QString parse_answer(const QByteArray& answer) {
     return cp1251.decode(answer.mid(3, answer.size() - 6));
 }
 
+namespace {
+
+speed_t speed_of(int rate) {
+    switch (rate) {
+        case 1200:
+            return B1200;
+        case 2400:
+            return B2400;
+        case 4800:
+            return B4800;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+    }
+    return B19200;
+}
+
+}  // namespace
+
+// Plain POSIX rather than QSerialPort: the exchange runs on the link thread.
 bool exchange_raw_frame(const QString& port, int rate, const QByteArray& frame, int answer_bytes,
                         int timeout_ms, QByteArray* answer) {
-    QSerialPort serial;
-    serial.setPortName(port);
     std::lock_guard<std::mutex> hold(link_lock());
-    if (!serial.open(QIODevice::ReadWrite)) return false;
-    serial.setBaudRate(rate);
-    serial.setDataBits(QSerialPort::Data8);
-    serial.setParity(QSerialPort::NoParity);
-    serial.setStopBits(QSerialPort::OneStop);
-    serial.setFlowControl(QSerialPort::NoFlowControl);
-    serial.clear();  // nothing stale may pass for the answer
-    serial.write(frame);
+    const int fd = ::open(port.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    termios tio{};
+    if (::tcgetattr(fd, &tio) == 0) {
+        ::cfmakeraw(&tio);  // 8 data bits, no parity
+        tio.c_cflag &= ~(CSTOPB | CRTSCTS);
+        tio.c_cflag |= CLOCAL | CREAD;
+        ::cfsetispeed(&tio, speed_of(rate));
+        ::cfsetospeed(&tio, speed_of(rate));
+        ::tcsetattr(fd, TCSANOW, &tio);
+    }
+    ::tcflush(fd, TCIOFLUSH);  // nothing stale may pass for the answer
     QDeadlineTimer deadline(timeout_ms);
-    serial.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
+    for (qsizetype sent = 0; sent < frame.size() && !deadline.hasExpired();) {
+        const ssize_t n = ::write(fd, frame.constData() + sent, size_t(frame.size() - sent));
+        if (n > 0) {
+            sent += n;
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            break;
+        } else {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 10);
+        }
+    }
     QByteArray received;
     while (received.size() < answer_bytes && !deadline.hasExpired()) {
-        if (serial.bytesAvailable() > 0 ||
-            serial.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
-            received += serial.read(answer_bytes - received.size());
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, int(deadline.remainingTime())) <= 0) continue;
+        char chunk[64];
+        const ssize_t n = ::read(
+            fd, chunk, std::min<size_t>(sizeof chunk, size_t(answer_bytes - received.size())));
+        if (n > 0)
+            received.append(chunk, n);
+        else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            break;  // the line is gone
     }
-    serial.close();
+    ::close(fd);
     if (answer) *answer = received;
     return true;
 }

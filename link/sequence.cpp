@@ -166,7 +166,7 @@ void show_busy() {
 void hide_busy() {
     SequenceState& s = state();
     if (s.busy_window) s.busy_window->unsetCursor();
-    if (s.panel) s.panel->deleteLater();
+    delete s.panel.data();  // never while its own press is delivered: that only sets a flag
     s.panel = nullptr;
     s.busy_window = nullptr;
 }

@@ -1,0 +1,288 @@
+// The window on a faulty line: a close from the strip while a worker polls, a port
+// that vanishes, a read-all against a silent meter that keeps the window alive and can
+// be cancelled, handlers held back behind a running sequence, a close of the window
+// during a sequence or while a worker waits, and the status a screen reader hears.
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/config.h"
+#include "app/main_window.h"
+#include "link/program_params.h"
+#include "link/registers.h"
+#include "support/fixture.h"
+#include "tabs/doser.h"
+#include "tabs/indicator.h"
+#include "tabs/measure.h"
+#include "tabs/widgets.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString open_strip = "Закрыть|Закрыть|Канал открыт|КАЛМИР КСИ Ду50 01";
+const QString closed_strip = "Соединение|Соединение|Канал закрыт|";
+}  // namespace
+
+class TestLinkWindow : public QObject {
+    Q_OBJECT
+    MeterLink* link = nullptr;
+    MainWindow* window = nullptr;
+    sim::Meter& meter() { return link->meter; }
+
+    QString strip() const {
+        return QStringList{window->connect_button->text(), window->tab8->button->text(),
+                           window->channel_state->text(), window->device_name->text()}
+            .join('|');
+    }
+    void connect_link(const QString& response = "0.2", const QString& tries = "2") {
+        window->tab8->com_port->setEditText(link->port());
+        window->tab8->response_timeout->setText(response);
+        window->tab8->retries->setText(tries);
+        window->connect_button->click();
+        QCOMPARE(strip(), open_strip);
+        meter().clear_log();
+    }
+    // What "Прочитать всё" of the indicator tab asks of a meter that answers, in order.
+    QStringList indicator_readall() {
+        window->tabs->setCurrentIndex(4);
+        press(window->tab4, "readall");
+        return take_traffic(meter());
+    }
+    // Runs `check` once the busy indicator shows during the next press.
+    void when_busy(std::function<void(QLabel*, QPushButton*)> check) {
+        auto* poll = new QTimer(window);
+        QObject::connect(poll, &QTimer::timeout, window, [this, poll, check] {
+            auto* cancel = window->findChild<QPushButton*>("cancel_sequence");
+            auto* progress = window->findChild<QLabel*>("sequence_progress");
+            if (!cancel || !progress || !cancel->isVisible()) return;
+            poll->deleteLater();
+            poll->stop();
+            check(progress, cancel);
+        });
+        poll->start(10);
+    }
+
+private slots:
+    void initTestCase() { link = new MeterLink; }
+    void cleanupTestCase() { delete link; }
+    void init() {
+        link->close();
+        meter().clear_faults();
+        load_link_library_for_tests();
+        window = new MainWindow;
+        window->show();
+        meter().clear_log();
+    }
+    void cleanup() {
+        meter().clear_faults();
+        window->close();
+        delete window;
+    }
+
+    // "Закрыть" in the strip while the measurement worker reads, round after round:
+    // the worker's exchange ends as a failure, the link opens again with one press.
+    void strip_close_while_measurement_polls() {
+        MessageBoxCatcher boxes;
+        connect_link();
+        for (int round = 0; round < 8; ++round) {
+            window->tabs->setCurrentIndex(1);
+            QTRY_VERIFY(!window->tab1->polling());
+            press(window->tab1, "startread");
+            meter().clear_log();
+            QVERIFY(meter().wait_for_requests(3 + round % 5, 5s));
+            window->connect_button->click();
+            QCOMPARE(strip(), closed_strip);
+            QTRY_VERIFY_WITH_TIMEOUT(!window->tab1->polling(), 5000);
+            window->connect_button->click();
+            QCOMPARE(strip(), open_strip);
+        }
+        meter().set_word(400001, 1);
+        QCOMPARE(read_discrete(400001).text(), QStringLiteral("1"));
+    }
+
+    // The meter's line hangs up while the doser polls: the strip and the connection tab
+    // say the link is closed, and one press of "Соединение" on the new port brings the
+    // polling back.
+    void vanished_port_shows_and_one_press_recovers() {
+        connect_link();
+        window->tabs->setCurrentIndex(doser_tab_position);
+        press(window->tab5, "startread");  // the worker starts half a second later
+        QTRY_VERIFY_WITH_TIMEOUT(meter().log().size() >= 6, 5000);
+        meter().set_fault({sim::FaultKind::hang_up});
+        QTRY_COMPARE_WITH_TIMEOUT(strip(), closed_strip, 5000);
+        QCOMPARE(window->tab8->answer_label->text(),
+                 QStringLiteral("Порт недоступен\nСоединение закрыто"));
+        QCOMPARE(window->tab5->workers(), 1);  // still polling, paced, waiting for a link
+        meter().stop();
+        meter().clear_faults();
+        QVERIFY(meter().start());
+        window->tab8->com_port->setEditText(link->port());
+        meter().clear_log();
+        window->connect_button->click();
+        QCOMPARE(strip(), open_strip);
+        QTRY_VERIFY_WITH_TIMEOUT(meter().log().size() >= 12, 5000);
+        const QStringList traffic = take_traffic(meter());
+        QCOMPARE(traffic.mid(0, 2), QStringList({"R 400001 1", "ID"}));
+        QVERIFY(traffic.contains("I 332809 2"));
+        press(window->tab5, "stopread");
+    }
+
+    // A read-all against a silent meter: the window goes on running its timers and
+    // repainting, and the same requests go out as from a blocked thread.
+    void silent_meter_readall_keeps_the_window_alive() {
+        connect_link("0.2", "2");
+        const QStringList requests = indicator_readall();
+        QCOMPARE(requests.size(), 9);
+        meter().set_fault({sim::FaultKind::silence});
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(20);
+        QString shown;
+        when_busy([&](QLabel* progress, QPushButton*) { shown = progress->text(); });
+        press(window->tab4, "readall");
+        QVERIFY2(ticks > 10, qPrintable(QString::number(ticks)));
+        QCOMPARE(shown, QStringLiteral("Чтение 1"));
+        QStringList twice;
+        for (const QString& request : requests) twice << request << request;
+        QCOMPARE(take_traffic(meter()), twice);
+        auto* cancel = window->findChild<QPushButton*>("cancel_sequence");
+        QVERIFY(!cancel || !cancel->isVisible());
+        QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    // "Отмена" ends the sequence at once: nothing more is sent, fields not yet reached
+    // keep their text, no message; input to the window is held back meanwhile.
+    void cancel_ends_the_sequence() {
+        MessageBoxCatcher boxes;
+        connect_link("0.3", "2");
+        const QStringList requests = indicator_readall();
+        type_into(window->tab4, "contrast_indicator", "left alone");
+        meter().set_fault({sim::FaultKind::silence});
+        bool writeall_ran = false;
+        Qt::CursorShape busy_cursor = Qt::ArrowCursor;
+        when_busy([&](QLabel*, QPushButton* cancel) {
+            busy_cursor = window->cursor().shape();
+            // a press on another button of the window is held back
+            auto* writeall = window->tab4->findChild<QPushButton*>("writeall");
+            QTest::mouseClick(writeall, Qt::LeftButton);
+            writeall_ran = !meter().log().empty() && wire(meter().log().back()).startsWith("W");
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        press(window->tab4, "readall");
+        QCOMPARE(busy_cursor, Qt::WaitCursor);
+        QTest::qWait(1000);
+        QCOMPARE(take_traffic(meter()), requests.mid(0, 1));
+        QVERIFY(!writeall_ran);
+        QCOMPARE(find<QLineEdit>(window->tab4, "contrast_indicator")->text(),
+                 QStringLiteral("left alone"));
+        QCOMPARE(boxes.seen, QStringList());
+        meter().clear_faults();
+        // the link is in step for the next press
+        meter().set_word(contrast_indicator_reg, 77);
+        press(window->tab4, "readall");
+        QCOMPARE(take_traffic(meter()), requests);
+        QCOMPARE(find<QLineEdit>(window->tab4, "contrast_indicator")->text(), QStringLiteral("77"));
+    }
+
+    // A handler's declared count shows in the indicator.
+    void progress_counts_against_the_declared_total() {
+        connect_link("0.2", "1");
+        meter().set_fault({sim::FaultKind::silence});
+        QString shown;
+        when_busy([&](QLabel* progress, QPushButton*) { shown = progress->text(); });
+        run_guarded([] {
+            sequence_total(3);
+            read_discrete(400001);
+            read_discrete(400002);
+            write_discrete_16(5LL, 400003);
+        });
+        QCOMPARE(shown, QStringLiteral("Чтение 1 из 3"));
+        shown.clear();
+        when_busy([&](QLabel* progress, QPushButton*) { shown = progress->text(); });
+        run_guarded([] {
+            sequence_total(2);
+            write_discrete_16(5LL, 400003);
+        });
+        QCOMPARE(shown, QStringLiteral("Запись 1 из 2"));
+    }
+
+    // A timer's delayed handler that comes due while a sequence waits runs after it:
+    // the two never interleave on the wire.
+    void delayed_handler_runs_after_the_sequence() {
+        connect_link("0.2", "1");
+        meter().set_fault({sim::FaultKind::late, 400001, 400001, 100ms});
+        bool second_ran = false;
+        run_guarded([&] {
+            QTimer::singleShot(20, window, [&] {
+                run_guarded([&] {
+                    write_discrete_16(9LL, 400010);
+                    second_ran = true;
+                });
+            });
+            read_discrete(400001);
+            read_discrete(400002);
+            QVERIFY(!second_ran);
+        });
+        QTRY_VERIFY(second_ran);
+        QCOMPARE(take_traffic(meter()), QStringList({"R 400001 1", "R 400002 1", "W 400010 9"}));
+    }
+
+    // Closing the window during a sequence waits for it to end.
+    void window_close_is_held_during_a_sequence() {
+        connect_link("0.2", "1");
+        const QStringList requests = indicator_readall();
+        meter().set_fault({sim::FaultKind::silence});
+        bool visible_after_close = false;
+        QTimer::singleShot(50, window, [&] {
+            window->close();
+            visible_after_close = window->isVisible();
+        });
+        press(window->tab4, "readall");
+        QVERIFY(visible_after_close);
+        QCOMPARE(take_traffic(meter()), requests);
+        QTRY_VERIFY(!window->isVisible());
+    }
+
+    // Closing the window while the measurement worker waits on a silent meter: the
+    // window goes at once, the worker ends, and no message follows.
+    void window_close_while_measurement_waits() {
+        MessageBoxCatcher boxes;
+        connect_link("1.0", "2");
+        window->tabs->setCurrentIndex(1);
+        press(window->tab1, "startread");
+        QVERIFY(meter().wait_for_requests(2, 5s));
+        meter().set_fault({sim::FaultKind::silence});
+        meter().clear_log();
+        QVERIFY(meter().wait_for_requests(1, 5s));
+        window->close();
+        QVERIFY(!window->isVisible());
+        QTest::qWait(2500);
+        QCOMPARE(boxes.seen, QStringList());
+        QVERIFY(take_traffic(meter()).size() <= 2);
+    }
+
+    // The connection status is what a screen reader hears of that label.
+    void status_speaks() {
+        StatusLabel* status = window->tab8->answer_label;
+        window->tab8->device_address->setText("256");
+        window->tab8->button->click();
+        QCOMPARE(status->accessibleName(), QStringLiteral("Состояние соединения"));
+        QCOMPARE(status->accessibleDescription(),
+                 QStringLiteral("Неверно введен номер устройства"));
+        window->tab8->device_address->setText("1");
+        connect_link();
+        QCOMPARE(status->accessibleDescription(), QStringLiteral("Соединение установлено"));
+        window->connect_button->click();
+        QCOMPARE(status->accessibleDescription(), QStringLiteral("Соединение закрыто"));
+        QCOMPARE(status->accessibleName(), QStringLiteral("Состояние соединения"));
+        // every other field keeps its label as its name
+        QCOMPARE(window->tab8->response_timeout->accessibleName(),
+                 QStringLiteral("Ожидание ответа, с"));
+    }
+};
+
+QTEST_MAIN(TestLinkWindow)
+#include "tst_link_window.moc"
