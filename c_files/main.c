@@ -27,6 +27,12 @@ static long response_wait_us; /* how long the meter may take to start its answer
 static long byte_wait_us;
 static atomic_int failure;   /* kind of the last failed exchange, 0 after a good one */
 static atomic_int line_lost; /* the port vanished or was hung up under the link */
+/* the last failed request, while an answer to it may still be on its way */
+static int unsettled;
+static uint8_t failed_request[MODBUS_RTU_MAX_ADU_LENGTH];
+static int failed_length;
+static long last_sent;  /* when the last request went out (monotonic us) */
+static long busy_since; /* when the line was last heard busy before a failure */
 
 static long micros_of(uint32_t s, uint32_t us) { return (long)s * 1000000L + (long)us; }
 
@@ -74,6 +80,7 @@ static int open_link(int address, const char *port, int baud, char parity, uint3
         return -1;
     }
     link_ctx = ctx;
+    failed_length = 0; /* a late answer to the old link may still come: settle first */
     strncpy(link_port, port, sizeof link_port - 1);
     link_port[sizeof link_port - 1] = '\0';
     link_address = address;
@@ -111,22 +118,22 @@ static int failure_of(int err) {
     return failure_wrong;
 }
 
-/* After a failed exchange: read and drop whatever arrives until the line has been
- * silent for `quiet_us` (at most `limit_us` in all, for a line that never falls
- * silent), so that a late answer is never taken for the answer to the next request.
- * False when the line turns out to be gone. */
-static int settle_line(int fd, long quiet_us, long limit_us) {
-    long end = now_us() + limit_us;
+/* Reads and drops whatever arrives until the line has been silent for `quiet_us`,
+ * counted from `silent_since` (when the line was last known busy) and after every byte;
+ * at most until `limit` (monotonic us), for a line that never falls silent. False when
+ * the line turns out to be gone. */
+static int settle_line(int fd, long silent_since, long quiet_us, long limit) {
     for (;;) {
-        long left = end - now_us();
-        if (left <= 0) break;
-        long wait = quiet_us < left ? quiet_us : left;
+        long now = now_us();
+        long wait = silent_since + quiet_us - now;
+        if (wait <= 0 || now >= limit) break; /* silent long enough */
+        if (wait > limit - now) wait = limit - now;
         fd_set set;
         FD_ZERO(&set);
         FD_SET(fd, &set);
         struct timeval tv = {wait / 1000000L, wait % 1000000L};
         int ready = select(fd + 1, &set, NULL, NULL, &tv);
-        if (ready == 0) break; /* silent long enough */
+        if (ready == 0) continue;
         if (ready < 0) {
             if (errno == EINTR) continue;
             return 0;
@@ -134,11 +141,16 @@ static int settle_line(int fd, long quiet_us, long limit_us) {
         uint8_t junk[256];
         ssize_t n = read(fd, junk, sizeof junk);
         if (n <= 0 && !(n < 0 && (errno == EINTR || errno == EAGAIN))) return 0;
+        silent_since = now_us();
     }
     return 1;
 }
 
-static void after_failure(int err) {
+/* After a failed exchange an answer may still be on its way. A retry of the very same
+ * request may take it (it answers that request), so the line is settled only before a
+ * different request: a late answer is never taken for the answer to another request. */
+
+static void after_failure(int err, const uint8_t *req, int req_length) {
     int kind = failure_of(err);
     struct stat st;
     if (is_hang_up(err) || stat(link_port, &st) != 0) {
@@ -147,13 +159,25 @@ static void after_failure(int err) {
         return;
     }
     atomic_store(&failure, kind);
-    /* An exception answer was whole and matched: a short settle drops any echo of it.
-     * Anything else may still be on its way: wait for a silence as long as the
-     * response wait, bounded for a line that keeps chattering. */
-    long quiet = kind >= 100 ? byte_wait_us : response_wait_us;
-    if (!settle_line(modbus_get_socket(link_ctx), quiet, quiet + 2 * response_wait_us))
+    unsettled = 1;
+    memcpy(failed_request, req, (size_t)req_length);
+    failed_length = req_length;
+    /* a timeout heard nothing since the request went out; anything else heard bytes
+     * until now */
+    busy_since = kind == failure_timeout ? last_sent : now_us();
+}
+
+/* Before a request other than a retry: when an earlier failure may still have an answer
+ * on its way, wait until the line has been silent for twice the response wait (so an
+ * answer up to that late is dropped), bounded for a line that keeps chattering. */
+static void settle_before(const uint8_t *req, int req_length) {
+    if (!unsettled) return;
+    if (req_length == failed_length && memcmp(req, failed_request, (size_t)req_length) == 0) return;
+    long since = busy_since > last_sent ? busy_since : last_sent;
+    if (!settle_line(modbus_get_socket(link_ctx), since, 2 * response_wait_us,
+                     now_us() + 4 * response_wait_us))
         atomic_store(&line_lost, 1);
-    modbus_flush(link_ctx);
+    unsettled = 0;
 }
 
 static uint16_t be16(const uint8_t *p) { return (uint16_t)(p[0] << 8 | p[1]); }
@@ -195,9 +219,12 @@ static int exchange(uint8_t *req, int req_length, uint8_t *rsp) {
         pthread_mutex_unlock(&link_mutex);
         return -1;
     }
+    settle_before(req, req_length);
     modbus_flush(link_ctx);
     int err = 0;
-    if (modbus_send_raw_request(link_ctx, req, req_length) < 0) {
+    if (atomic_load(&line_lost)) {
+        err = EIO;
+    } else if ((last_sent = now_us(), modbus_send_raw_request(link_ctx, req, req_length)) < 0) {
         err = errno;
     } else {
         rc = modbus_receive_confirmation(link_ctx, rsp);
@@ -208,9 +235,10 @@ static int exchange(uint8_t *req, int req_length, uint8_t *rsp) {
     }
     if (err) {
         rc = -1;
-        after_failure(err);
+        after_failure(err, req, req_length);
     } else {
         atomic_store(&failure, failure_none);
+        busy_since = now_us(); /* for a settle still due: the line was busy until now */
     }
     pthread_mutex_unlock(&link_mutex);
     return rc;

@@ -51,6 +51,7 @@ private slots:
     void init() {
         meter().clear_faults();
         meter().set_noise(0, 0ms);
+        QTest::qWait(400);  // late answers of the test before have come and gone
         QVERIFY(link->open(150, 2));
         fill_distinct();
     }
@@ -58,7 +59,7 @@ private slots:
     // A late answer to the first try is dropped, the second try is answered, and the
     // next read gets its own register's value; the requests stay in step.
     void late_answer_is_never_taken_for_the_next() {
-        meter().set_fault({sim::FaultKind::late, 332799, 332799, 300ms, 2, 1});
+        meter().set_fault({sim::FaultKind::late, 332799, 332799, 220ms, 2, 1});
         QCOMPARE(read_entry_input(332799, format_int4), expected_text(0));
         QCOMPARE(read_entry_input(349237, format_int4), expected_text(1));
         QCOMPARE(read_entry_input(349231, format_int4), expected_text(2));
@@ -67,15 +68,34 @@ private slots:
         QCOMPARE(config::c_program->last_failure(), 0);
     }
 
-    // Every answer late: every read fails, none shows a neighbour's value, and once the
-    // meter is punctual again the reads are right at once.
+    // Every answer late: the retry of the same request may take the first answer (it
+    // answers that request) or every read fails; none shows a neighbour's value, the
+    // requests stay in order, and once the meter is punctual the reads are right at once.
+    void always_late_meter_then_punctual_data() {
+        QTest::addColumn<int>("tries");
+        QTest::addColumn<int>("delay_ms");
+        QTest::addColumn<bool>("retry_catches");
+        // the meter answers its requests one after the other, each this late (wait 300 ms)
+        QTest::newRow("within the second wait") << 2 << 420 << true;
+        QTest::newRow("after the only wait") << 1 << 450 << false;
+    }
     void always_late_meter_then_punctual() {
-        meter().set_fault({sim::FaultKind::late, 0, 0, 250ms});
-        for (int i = 0; i < 3; ++i)
-            QCOMPARE(read_entry_input(distinct_regs[i], format_int4), read_error);
-        QCOMPARE(config::c_program->last_failure(), 1);
+        QFETCH(int, tries);
+        QFETCH(int, delay_ms);
+        QFETCH(bool, retry_catches);
+        QVERIFY(link->open(300, tries));
+        meter().set_fault({sim::FaultKind::late, 0, 0, std::chrono::milliseconds(delay_ms)});
+        QStringList expected;
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(read_entry_input(distinct_regs[i], format_int4),
+                     retry_catches ? expected_text(i) : read_error);
+            for (int t = 0; t < tries; ++t)
+                expected << QStringLiteral("I %1 2").arg(distinct_regs[i]);
+        }
         meter().clear_faults();
         QCOMPARE(read_all_distinct(), 10);
+        QCOMPARE(take_traffic(meter()).mid(0, expected.size()), expected);
+        QTest::qWait(1500);  // the last late answers come and go before the next test
     }
 
     // Five bytes of noise every 40 ms fall into some answers at 19200 bit/s.
