@@ -1,6 +1,33 @@
 #include "config.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QTranslator>
+
 #include "link/linklib.h"
+
+namespace {
+
+// Qt's own texts (the buttons of a question box, standard dialogs) in Russian like
+// the rest of the window. Runs when the application object exists; a missing
+// translation leaves Qt's English texts.
+void install_qt_translation() {
+    static QPointer<QTranslator> installed;
+    auto* app = QCoreApplication::instance();
+    if (!app || (installed && installed->parent() == app)) return;
+    auto* translator = new QTranslator(app);
+    if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator)) {
+        installed = translator;
+    } else {
+        delete translator;
+    }
+}
+
+}  // namespace
 
 namespace config {
 
@@ -23,6 +50,12 @@ bool start(std::string& error) {
     if (!loaded) return false;
     reset();
     c_program = &link;
+    // at once when the application object exists, else when it is made
+    static const bool translating = [] {
+        qAddPreRoutine(install_qt_translation);
+        return true;
+    }();
+    (void)translating;
     return true;
 }
 

@@ -24,7 +24,8 @@ inline int flag_current_exit = 0;
 void reset();
 
 // Start-up: loads the link library from ./c_files/main.so into c_program (once per
-// process) and sets every other item to its initial value. On failure returns false
+// process), sets every other item to its initial value and puts Qt's own dialog texts
+// in Russian (now, or when the application object is made). On failure returns false
 // with a one-line reason in `error`.
 bool start(std::string& error);
 

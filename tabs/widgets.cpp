@@ -1,6 +1,7 @@
 #include "widgets.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPainter>
 #include <QPointer>
@@ -18,6 +19,25 @@ void run_guarded(const std::function<void()>& handler) {
     } catch (const ValueRefused&) {
         // the field did not convert: the handler ends here, without a message
     }
+}
+
+long long value_or_stop(const IntRead& read) {
+    if (!read.ok()) throw ReadAllStopped("read failed");
+    return *read.value;
+}
+
+void run_read_all(QWidget* parent, const std::function<void()>& pass) {
+    try {
+        pass();
+    } catch (const std::exception&) {
+        QMessageBox::critical(parent, QStringLiteral("Ошибка"),
+                              QStringLiteral("Сбой при чтении данных"));
+    }
+}
+
+bool confirmed(QWidget* parent, const QString& question) {
+    return QMessageBox::question(parent, QStringLiteral("Подтверждение"), question,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 QPushButton* make_button(const QString& text, const QString& handler_name, QWidget* parent,

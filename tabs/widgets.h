@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 
 #include "link/registers.h"
 
@@ -24,6 +26,26 @@ void on_press(QAbstractButton* button, std::function<void()> handler);
 // Runs `handler` the way on_press does: a refused write value ends it silently. For
 // handlers that run later than the press (a delayed start while a worker polls).
 void run_guarded(const std::function<void()>& handler);
+
+// A read-all pass that must compute with a read stops when the read gives none.
+struct ReadAllStopped : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// The value a read-all step computes with; a failed read, or a read text that
+// gives no value (std::nullopt), stops the pass.
+long long value_or_stop(const IntRead& read);
+template <class T>
+T value_or_stop(std::optional<T> value) {
+    if (!value) throw ReadAllStopped("no value to go on with");
+    return *value;
+}
+// Runs a read-all pass. Its first stopping failure (ReadAllStopped or any other)
+// ends it there, the fields filled so far keeping their new text, and shows one
+// error box "Ошибка" / "Сбой при чтении данных" over `parent`.
+void run_read_all(QWidget* parent, const std::function<void()>& pass);
+
+// Asks `question` in a modal yes/no box titled "Подтверждение"; true only for yes.
+bool confirmed(QWidget* parent, const QString& question);
 
 // A push button whose objectName is its handler's name.
 QPushButton* make_button(const QString& text, const QString& handler_name, QWidget* parent,
