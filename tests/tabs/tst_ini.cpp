@@ -285,6 +285,24 @@ private slots:
                      .join('|'));
     }
 
+    // Arrow keys move the choice within the group; the sequence writes the moved-to diameter.
+    void diameter_chosen_by_keyboard() {
+        tab->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tab));
+        QRadioButton* eight = nullptr;
+        for (auto* button : tab->findChildren<QRadioButton*>())
+            if (button->text() == "8") eight = button;
+        QVERIFY(eight);
+        eight->setFocus();
+        QTest::keyClick(eight, Qt::Key_Down);
+        QCOMPARE(checked_diameter(), QStringLiteral("10"));
+        press(tab, "entryinitialize");
+        const QStringList traffic = take_traffic(meter());
+        QVERIFY(!traffic.isEmpty());
+        QCOMPARE(traffic.first(), QStringLiteral("W 416407 10"));
+        QCOMPARE(traffic.at(3), "W 449363 " + float_words(0.075f));
+    }
+
     void bad_serial_number_sends_nothing_data() {
         QTest::addColumn<QString>("serial");
         QTest::newRow("letters") << "12a";
