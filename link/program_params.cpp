@@ -42,6 +42,13 @@ QByteArray identification_frame(int address) {
     return with_crc(request);
 }
 
+QByteArray link_reset_frame(int address) {
+    QByteArray request;
+    request.append(static_cast<char>(address));
+    request.append("\x08\x00\x01\x00\x01", 5);
+    return with_crc(request);
+}
+
 QString parse_answer(const QByteArray& answer) {
     if (answer.size() <= 6) return {};
     QStringDecoder cp1251("windows-1251");
