@@ -1,5 +1,6 @@
 #include "config.h"
 
+#include "app/library_path.h"
 #include "link/linklib.h"
 
 namespace config {
@@ -19,7 +20,11 @@ void reset() {
 bool start(std::string& error) {
     static LinkLibrary link;
     static bool loaded = false;
-    if (!loaded) loaded = load_link_library(link_library_path, link, error);
+    if (!loaded) {
+        const std::string path = find_link_library(error);
+        if (path.empty()) return false;
+        loaded = load_link_library(path.c_str(), link, error);
+    }
     if (!loaded) return false;
     reset();
     c_program = &link;
