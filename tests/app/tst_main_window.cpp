@@ -20,6 +20,7 @@
 #include "tabs/measure.h"
 #include "tabs/system_settings.h"
 #include "tabs/widgets.h"
+#include "tools/backup_window.h"
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -129,6 +130,20 @@ private slots:
         window->tab8->device_address->setText("x");
         QVERIFY(!window->tab8->submit());
         QCOMPARE(strip(), QStringLiteral("Закрыть|Закрыть|Канал открыт|КАЛМИР КСИ Ду50 01"));
+    }
+
+    // "Настройки прибора" opens one non-modal window of its own, and sends nothing.
+    void settings_backup_window() {
+        press(window, "opensettingsbackup");
+        auto* backup = window->findChild<BackupWindow*>();
+        QVERIFY(backup);
+        QVERIFY(backup->isVisible() && backup->isWindow());
+        QCOMPARE(backup->windowModality(), Qt::NonModal);
+        QCOMPARE(backup->windowTitle(), QStringLiteral("Настройки прибора"));
+        press(window, "opensettingsbackup");
+        QCOMPARE(window->findChildren<BackupWindow*>().size(), 1);
+        QVERIFY(link->meter.log().empty());
+        QVERIFY(window->tabs->isEnabled());  // the main window stays usable beside it
     }
 
     // Without c_files/main.so in the working directory or beside the program, the
