@@ -8,6 +8,7 @@
 #include <QProgressDialog>
 #include <QSaveFile>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "tabs/widgets.h"
 
@@ -80,7 +81,16 @@ std::optional<Backup> BackupWindow::read_with_progress() {
         progress.setValue(done);  // lets the window and "Отмена" answer between reads
         return !progress.wasCanceled();
     });
-    if (!backup) report(QStringLiteral("Чтение настроек прервано"));
+    if (!backup) {
+        report(QStringLiteral("Чтение настроек прервано"));
+        return std::nullopt;
+    }
+    // nothing read at all is a missing link, not a meter whose settings all failed
+    if (std::none_of(backup->settings.begin(), backup->settings.end(),
+                     [](const SavedSetting& s) { return s.ok; })) {
+        report(QStringLiteral("Прибор не отвечает: ни одна настройка не прочитана"), true);
+        return std::nullopt;
+    }
     return backup;
 }
 

@@ -345,6 +345,18 @@ private slots:
         QVERIFY(!window->restore_button->isEnabled());
     }
 
+    // Without an answering meter nothing is saved and nothing is compared.
+    void no_link_saves_nothing() {
+        QVERIFY(window->save_to(path("good.json")));
+        link->close();
+        QVERIFY(!window->save_to(path("none.json")));
+        QVERIFY(!QFile::exists(path("none.json")));
+        QVERIFY(window->status->text().contains("Прибор не отвечает"));
+        QVERIFY(!window->compare_with_meter(path("good.json")));
+        QVERIFY(!window->restore_button->isEnabled());
+        QCOMPARE(window->table->rowCount(), 0);
+    }
+
     // "Отмена" in the progress stops the reads and leaves no file.
     void cancel_saves_nothing() {
         QTimer canceller;
