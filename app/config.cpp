@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTranslator>
 
+#include "app/library_path.h"
 #include "link/linklib.h"
 
 namespace {
@@ -46,7 +47,11 @@ void reset() {
 bool start(std::string& error) {
     static LinkLibrary link;
     static bool loaded = false;
-    if (!loaded) loaded = load_link_library(link_library_path, link, error);
+    if (!loaded) {
+        const std::string path = find_link_library(error);
+        if (path.empty()) return false;
+        loaded = load_link_library(path.c_str(), link, error);
+    }
     if (!loaded) return false;
     reset();
     c_program = &link;

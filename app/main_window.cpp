@@ -16,6 +16,7 @@
 #include "tabs/measure.h"
 #include "tabs/system_settings.h"
 #include "tabs/widgets.h"
+#include "tools/backup_window.h"
 
 namespace {
 const QString connect_text = QStringLiteral("Соединение");
@@ -66,6 +67,9 @@ MainWindow::MainWindow() {
     strip->addWidget(channel_state);
     strip->addWidget(device_name);
     strip->addStretch(1);
+    strip->addWidget(make_button(QStringLiteral("Настройки прибора"),
+                                 QStringLiteral("opensettingsbackup"), this,
+                                 [this] { opensettingsbackup(); }));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(strip);
     layout->addWidget(tabs);
@@ -125,6 +129,14 @@ void MainWindow::change_connection_params(const QString& text) {
 }
 
 void MainWindow::tab_changed(int position) { config::tab_num = position; }
+
+void MainWindow::opensettingsbackup() {
+    if (!settings_backup)
+        settings_backup = new BackupWindow([this] { return device_name->text(); }, this);
+    settings_backup->show();
+    settings_backup->raise();
+    settings_backup->activateWindow();
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // workers check tab_num before every cycle; a position no tab has ends them

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class ActionButton;
+class BackupWindow;
 class Tab1;
 class Tab2;
 class Tab3;
@@ -28,6 +29,7 @@ public:
     void change_connection(const QString& text);         // the connection tab's button
     void change_connection_params(const QString& text);  // this window's button
     void tab_changed(int position);
+    void opensettingsbackup();  // "Настройки прибора"
 
     ActionButton* connect_button;
     QLineEdit* channel_state;
@@ -42,6 +44,7 @@ public:
     Tab7* tab7;
     Tab8* tab8;
     Tab9* tab9;
+    BackupWindow* settings_backup = nullptr;  // made on first use
 
 protected:
     void closeEvent(QCloseEvent* event) override;

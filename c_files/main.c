@@ -1,8 +1,10 @@
 /* The link library: one Modbus RTU link to the meter at a time, on libmodbus.
  * Every operation returns 0 on success; callers treat anything else as a failed try. */
 #include <errno.h>
+#include <linux/serial.h>
 #include <modbus.h>
 #include <stdint.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #define EXPORT __attribute__((visibility("default")))
@@ -16,6 +18,17 @@ EXPORT int close_connection(void) {
         link_ctx = NULL;
     }
     return 0;
+}
+
+/* Asks the serial driver to hand received bytes over at once instead of batching
+ * them; a pseudo-terminal or a driver without the request simply keeps its ways. */
+static void set_low_latency(modbus_t *ctx) {
+    int fd = modbus_get_socket(ctx);
+    struct serial_struct serial;
+    if (fd < 0 || ioctl(fd, TIOCGSERIAL, &serial) != 0) return;
+    if (serial.flags & ASYNC_LOW_LATENCY) return;
+    serial.flags |= ASYNC_LOW_LATENCY;
+    (void)ioctl(fd, TIOCSSERIAL, &serial);
 }
 
 /* -3: the port exists but may not be opened; -4: no such port; -1: not opened otherwise. */
@@ -39,6 +52,7 @@ EXPORT int build_server(int address, const char *port, int baud, char parity, ui
         if (err == ENOENT || err == ENODEV || err == ENXIO) return -4;
         return -1;
     }
+    set_low_latency(ctx);
     link_ctx = ctx;
     return 0;
 }
