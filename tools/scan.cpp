@@ -1,5 +1,6 @@
 #include "scan.h"
 
+#include <QThread>
 #include <cmath>
 #include <mutex>
 
@@ -16,17 +17,18 @@ Scanner::~Scanner() { shutdown(); }
 
 void Scanner::start(const ScanPlan& plan) {
     if (running_) return;
-    if (worker_.joinable()) worker_.join();  // ended already: its last call was handed over
+    if (worker_) worker_->wait();  // ended already: its last call was handed over
     stop_ = false;
     running_ = true;
-    worker_ = std::thread(&Scanner::scan, this, plan);
+    worker_.reset(QThread::create([this, plan] { scan(plan); }));
+    worker_->start();
 }
 
 void Scanner::stop() { stop_ = true; }
 
 void Scanner::shutdown() {
     stop_ = true;
-    if (worker_.joinable()) worker_.join();
+    if (worker_) worker_->wait();
     running_ = false;
 }
 

@@ -6,7 +6,9 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
-#include <thread>
+#include <memory>
+
+class QThread;
 
 struct ScanPlan {
     QString port;
@@ -45,7 +47,8 @@ signals:
 private:
     void scan(ScanPlan plan);
 
-    std::thread worker_;
+    // a QThread: the identification's serial port wants an event dispatcher
+    std::unique_ptr<QThread> worker_;
     std::atomic<bool> stop_{false};
     bool running_ = false;  // user-interface thread only
 };
