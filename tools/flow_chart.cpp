@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -132,19 +133,38 @@ void FlowChart::paintEvent(QPaintEvent*) {
     p.drawText(lx + 134, area.top() - 8, QStringLiteral("Q ср. польз."));
 
     if (!any) return;
-    // the two lines; several points to one pixel column cost no more than needed
+    // the two lines, at most a low and a high point per pixel column: a long span costs
+    // no more to draw than the plot is wide
     QPolygonF flow, avg;
-    flow.reserve(int(last - first));
-    avg.reserve(int(last - first));
-    for (auto it = first; it != last; ++it) {
-        double x = x_of(it->time_ms);
-        flow << QPointF(x, y_of(it->flow));
-        avg << QPointF(x, y_of(it->flow_avg));
-    }
+    auto column_envelope = [&](QPolygonF& line, double(FlowPoint::*value)) {
+        line.reserve(2 * area.width() + 4);
+        int column = INT_MIN;
+        double lo = 0, hi = 0;
+        auto flush = [&] {
+            if (column == INT_MIN) return;
+            line << QPointF(column, y_of(lo));
+            if (hi != lo) line << QPointF(column, y_of(hi));
+        };
+        for (auto it = first; it != last; ++it) {
+            int x = int(x_of(it->time_ms));
+            double v = (*it).*value;
+            if (x != column) {
+                flush();
+                column = x;
+                lo = hi = v;
+            } else {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+        }
+        flush();
+    };
+    column_envelope(flow, &FlowPoint::flow);
+    column_envelope(avg, &FlowPoint::flow_avg);
     p.setClipRect(area);
-    p.setPen(QPen(avg_color, 1.5));
+    p.setPen(QPen(avg_color, 0));  // cosmetic one-pixel pens draw fastest
     p.drawPolyline(avg);
-    p.setPen(QPen(flow_color, 1.5));
+    p.setPen(QPen(flow_color, 0));
     p.drawPolyline(flow);
 }
 
