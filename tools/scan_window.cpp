@@ -77,6 +77,8 @@ ScanWindow::ScanWindow(ScanHooks hooks, QWidget* parent)
     found->setHorizontalHeaderLabels(
         {QStringLiteral("Адрес"), QStringLiteral("Скорость, бит/с"), QStringLiteral("Прибор")});
     found->horizontalHeader()->setStretchLastSection(true);
+    found->setColumnWidth(0, 70);
+    found->setColumnWidth(1, 130);
     found->verticalHeader()->hide();
     found->setSelectionBehavior(QAbstractItemView::SelectRows);
     found->setSelectionMode(QAbstractItemView::SingleSelection);
