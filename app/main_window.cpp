@@ -149,6 +149,11 @@ void MainWindow::open_scan() {
             new ScanWindow({[this] { return link_open(); }, [this] { close_connection(); },
                             [this](int address, const QString& port, int rate) {
                                 connect_to(address, port, rate);
+                            },
+                            [this](bool searching) {
+                                // connecting would rebuild the link under the search
+                                connect_button->setEnabled(!searching);
+                                tab8->button->setEnabled(!searching);
                             }},
                            this);
     bring_up(scan_window);

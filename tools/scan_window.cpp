@@ -154,6 +154,7 @@ void ScanWindow::start_scan() {
     status->setText(QStringLiteral("Идёт поиск…"));
     start_button_->setEnabled(false);
     stop_button_->setEnabled(true);
+    if (hooks_.searching) hooks_.searching(true);
     scanner->start(*p);
 }
 
@@ -176,6 +177,7 @@ void ScanWindow::add_found(const FoundMeter& meter) {
 }
 
 void ScanWindow::show_end(bool stopped, const QString& message) {
+    if (hooks_.searching) hooks_.searching(false);
     start_button_->setEnabled(true);
     stop_button_->setEnabled(false);
     if (!stopped) progress->setValue(progress->maximum());

@@ -21,6 +21,8 @@ struct ScanHooks {
     std::function<void()> close_link;
     // fills the connection tab with the meter's address, port and bit rate, and connects
     std::function<void(int address, const QString& port, int rate)> connect_to;
+    // the search has started (true) or ended: the link is the search's meanwhile
+    std::function<void(bool)> searching;
 };
 
 class ScanWindow : public QWidget {

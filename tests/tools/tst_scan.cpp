@@ -73,11 +73,13 @@ private slots:
         open = false;
         connected.clear();
         window =
-            new ScanWindow({[this] { return open; }, [this] { open = false; },
+            new ScanWindow({[this] { return open; },
+                            [this] { open = false; },
                             [this](int address, const QString& port, int rate) {
                                 connected
                                     << QStringLiteral("%1 %2 %3").arg(address).arg(port).arg(rate);
-                            }});
+                            },
+                            {}});
         window->show();
         window->port->setEditText(QString::fromStdString(first->port()));
         first->clear_log();
@@ -178,6 +180,19 @@ private slots:
         press(&main, "open_scan");
         QVERIFY(main.scan_window && main.scan_window->isVisible());
         QVERIFY(!main.scan_window->isModal());
+        // while a search runs the link is the search's: both connect buttons wait
+        ScanWindow* scan = main.scan_window;
+        scan->port->setEditText(QString::fromStdString(first->port()));
+        for (QCheckBox* box : scan->rate_boxes) box->setChecked(box->text() == "1200");
+        type_into(scan, "last_address", "3");
+        press(scan, "start_scan");
+        QVERIFY(!main.connect_button->isEnabled());
+        QVERIFY(!main.tab8->button->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!scan->scanner->running(), 10000);
+        QVERIFY(main.connect_button->isEnabled());
+        QVERIFY(main.tab8->button->isEnabled());
+        first->clear_log();
+
         main.connect_to(7, QString::fromStdString(first->port()), 38400);
         QCOMPARE(main.tab8->device_address->text(), QStringLiteral("7"));
         QCOMPARE(main.tab8->com_port->currentText(), QString::fromStdString(first->port()));
