@@ -11,6 +11,39 @@
 
 static modbus_t *link_ctx;
 
+/* Kind of the last exchange's failure, for the traffic monitor (see last_failure). */
+static int failure_kind;
+
+enum { failure_none = 0, failure_timeout = 1, failure_garbled = 2, failure_wrong = 3,
+       failure_not_sent = 4, failure_exception = 100 };
+
+/* Sorts libmodbus's errno of a failed exchange into the kinds last_failure reports. */
+static int failure_of(int err) {
+    if (err == ETIMEDOUT) return failure_timeout;
+    if (err == EMBBADCRC) return failure_garbled;
+    if (err >= EMBXILFUN && err <= EMBXGTAR) return failure_exception + (err - MODBUS_ENOBASE);
+    return failure_wrong;
+}
+
+/* Sets the failure kind of an exchange that gave `got` of `wanted` registers. */
+static int settle(modbus_t *ctx, int got, int wanted) {
+    if (!ctx) {
+        failure_kind = failure_not_sent;
+        return -1;
+    }
+    if (got == wanted) {
+        failure_kind = failure_none;
+        return 0;
+    }
+    failure_kind = got < 0 ? failure_of(errno) : failure_wrong;
+    return -1;
+}
+
+/* 0 the last exchange succeeded, 1 no answer in time, 2 an answer with a bad CRC or
+ * garbled, 3 an answer that does not fit the request, 4 nothing sent (no link, bad
+ * address), 100 + code a Modbus exception answer. */
+EXPORT int last_failure(void) { return failure_kind; }
+
 EXPORT int close_connection(void) {
     if (link_ctx) {
         modbus_close(link_ctx);
@@ -66,21 +99,21 @@ static modbus_t *fresh_link(void) {
 
 static int read_holding(uint16_t *words, int address, int count) {
     modbus_t *ctx = fresh_link();
-    if (!ctx || address < 0) return -1;
-    return modbus_read_registers(ctx, address, count, words) == count ? 0 : -1;
+    if (!ctx || address < 0) return settle(NULL, 0, count);
+    return settle(ctx, modbus_read_registers(ctx, address, count, words), count);
 }
 
 static int read_input(uint16_t *words, int address, int count) {
     modbus_t *ctx = fresh_link();
-    if (!ctx || address < 0) return -1;
-    return modbus_read_input_registers(ctx, address, count, words) == count ? 0 : -1;
+    if (!ctx || address < 0) return settle(NULL, 0, count);
+    return settle(ctx, modbus_read_input_registers(ctx, address, count, words), count);
 }
 
 static int write_holding(const uint16_t *words, int address, int count) {
     modbus_t *ctx = fresh_link();
-    if (!ctx || address < 0) return -1;
-    if (count == 1) return modbus_write_register(ctx, address, words[0]) == 1 ? 0 : -1;
-    return modbus_write_registers(ctx, address, count, words) == count ? 0 : -1;
+    if (!ctx || address < 0) return settle(NULL, 0, count);
+    if (count == 1) return settle(ctx, modbus_write_register(ctx, address, words[0]), 1);
+    return settle(ctx, modbus_write_registers(ctx, address, count, words), count);
 }
 
 EXPORT int read_discrete_output_type(uint16_t *words, int address) {

@@ -38,6 +38,7 @@ bool load_link_library(const char* path, LinkLibrary& lib, std::string& error) {
         dlclose(handle);
         return false;
     }
+    l.last_failure = reinterpret_cast<LinkLibrary::LastFailure>(dlsym(handle, "last_failure"));
     lib = l;
     return true;
 }

@@ -11,6 +11,7 @@ struct LinkLibrary {
     using ReadWords = int (*)(uint16_t*, int);
     using WriteWords = int (*)(const uint16_t*, int);
     using WriteU32 = int (*)(const uint32_t*, int);
+    using LastFailure = int (*)();
 
     BuildServer build_server = nullptr;
     Close close_connection = nullptr;
@@ -23,6 +24,9 @@ struct LinkLibrary {
     WriteWords write_discrete_output_type = nullptr;
     WriteU32 write_discrete_output_type32 = nullptr;
     WriteWords write_reg_entry = nullptr;
+    // Optional: the kind of the last exchange's failure (c_files/main.c); null when
+    // the library has none.
+    LastFailure last_failure = nullptr;
 
     void* handle = nullptr;
 };

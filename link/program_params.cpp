@@ -12,6 +12,7 @@
 #include "app/config.h"
 #include "link/linklib.h"
 #include "link/registers.h"
+#include "link/traffic.h"
 #include "link/values.h"
 #include "tabs/widgets.h"
 
@@ -67,6 +68,7 @@ bool exchange_raw_frame(const QString& port, int rate, const QByteArray& frame, 
     serial.setStopBits(QSerialPort::OneStop);
     serial.setFlowControl(QSerialPort::NoFlowControl);
     serial.clear();  // nothing stale may pass for the answer
+    auto started = std::chrono::steady_clock::now();
     serial.write(frame);
     QDeadlineTimer deadline(timeout_ms);
     serial.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
@@ -77,6 +79,7 @@ bool exchange_raw_frame(const QString& port, int rate, const QByteArray& frame, 
             received += serial.read(answer_bytes - received.size());
     }
     serial.close();
+    traffic::record_raw(frame, received, started);
     if (answer) *answer = received;
     return true;
 }

@@ -7,17 +7,21 @@
 
 #include "app/config.h"
 #include "link/linklib.h"
+#include "link/traffic.h"
 #include "link/values.h"
 
 namespace {
 
 // Up to number_of_retries tries (one for the probe); the link lock is held per try
 // so that a handler waits at most one exchange behind a polling worker.
+// Every try is recorded for the exchange monitor (link/traffic.h).
 template <class Try>
-bool with_tries(int tries, Try attempt) {
+bool with_tries(int tries, const traffic::Exchange& what, Try attempt) {
     for (int i = 0; i < tries; ++i) {
         std::lock_guard<std::mutex> hold(link_lock());
-        if (config::c_program && attempt(*config::c_program) == 0) return true;
+        if (config::c_program &&
+            traffic::recorded(what, [&] { return attempt(*config::c_program); }) == 0)
+            return true;
     }
     return false;
 }
@@ -27,21 +31,26 @@ int retries() { return config::number_of_retries.load(); }
 IntRead read_one(int reference, LinkLibrary::ReadWords LinkLibrary::*op, int tries, unsigned mask) {
     uint16_t words[2] = {0, 0};
     int address = register_address(reference);
-    if (!with_tries(tries, [&](LinkLibrary& l) { return (l.*op)(words, address); })) return {};
+    if (!with_tries(tries, {false, reference, 1, words},
+                    [&](LinkLibrary& l) { return (l.*op)(words, address); }))
+        return {};
     return IntRead{static_cast<long long>(words[0] & mask)};
 }
 
 IntRead read_two(int reference, LinkLibrary::ReadWords LinkLibrary::*op) {
     uint16_t words[4] = {0, 0, 0, 0};
     int address = register_address(reference);
-    if (!with_tries(retries(), [&](LinkLibrary& l) { return (l.*op)(words, address); })) return {};
+    if (!with_tries(retries(), {false, reference, 2, words},
+                    [&](LinkLibrary& l) { return (l.*op)(words, address); }))
+        return {};
     return IntRead{static_cast<int32_t>((uint32_t(words[0]) << 16) | words[1])};
 }
 
 QString read_formatted(int reference, ValueFormat format, LinkLibrary::ReadWords LinkLibrary::*op) {
     uint16_t words[4] = {0, 0, 0, 0};
     int address = register_address(reference);
-    if (!with_tries(retries(), [&](LinkLibrary& l) { return (l.*op)(words, address); }))
+    if (!with_tries(retries(), {false, reference, 2, words},
+                    [&](LinkLibrary& l) { return (l.*op)(words, address); }))
         return read_error;
     return format_words(words[0], words[1], format);
 }
@@ -59,7 +68,7 @@ void check_range(long long value, long long low, long long high) {
 void write_word(long long value, int reference) {
     uint16_t word = static_cast<uint16_t>(value);
     int address = register_address(reference);
-    with_tries(retries(),
+    with_tries(retries(), {true, reference, 1, &word},
                [&](LinkLibrary& l) { return l.write_discrete_output_type(&word, address); });
 }
 
@@ -143,8 +152,10 @@ void write_discrete_32(long long value, int reference) {
     // signed or unsigned 32-bit: the two registers hold either reading
     check_range(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<uint32_t>::max());
     uint32_t buffer[2] = {static_cast<uint32_t>(value), 0};
+    uint16_t words[2] = {static_cast<uint16_t>(buffer[0] >> 16),
+                         static_cast<uint16_t>(buffer[0] & 0xFFFF)};
     int address = register_address(reference);
-    with_tries(retries(),
+    with_tries(retries(), {true, reference, 2, words},
                [&](LinkLibrary& l) { return l.write_discrete_output_type32(buffer, address); });
 }
 
@@ -160,7 +171,8 @@ void write_entry(double value, int reference) {
     std::memcpy(&bits, &single, sizeof bits);
     uint16_t words[2] = {static_cast<uint16_t>(bits >> 16), static_cast<uint16_t>(bits & 0xFFFF)};
     int address = register_address(reference);
-    with_tries(retries(), [&](LinkLibrary& l) { return l.write_reg_entry(words, address); });
+    with_tries(retries(), {true, reference, 2, words},
+               [&](LinkLibrary& l) { return l.write_reg_entry(words, address); });
 }
 
 void write_entry(const QString& value, int reference) {

@@ -134,13 +134,13 @@ private slots:
 
     // "Настройки прибора" opens one non-modal window of its own, and sends nothing.
     void settings_backup_window() {
-        press(window, "opensettingsbackup");
+        press(window, "open_backup");
         auto* backup = window->findChild<BackupWindow*>();
         QVERIFY(backup);
         QVERIFY(backup->isVisible() && backup->isWindow());
         QCOMPARE(backup->windowModality(), Qt::NonModal);
         QCOMPARE(backup->windowTitle(), QStringLiteral("Настройки прибора"));
-        press(window, "opensettingsbackup");
+        press(window, "open_backup");
         QCOMPARE(window->findChildren<BackupWindow*>().size(), 1);
         QVERIFY(link->meter.log().empty());
         QVERIFY(window->tabs->isEnabled());  // the main window stays usable beside it
