@@ -1,6 +1,34 @@
 #include "config.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QTranslator>
+
+#include "app/library_path.h"
 #include "link/linklib.h"
+
+namespace {
+
+// Qt's own texts (the buttons of a question box, standard dialogs) in Russian like
+// the rest of the window. Runs when the application object exists; a missing
+// translation leaves Qt's English texts.
+void install_qt_translation() {
+    static QPointer<QTranslator> installed;
+    auto* app = QCoreApplication::instance();
+    if (!app || (installed && installed->parent() == app)) return;
+    auto* translator = new QTranslator(app);
+    if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator)) {
+        installed = translator;
+    } else {
+        delete translator;
+    }
+}
+
+}  // namespace
 
 namespace config {
 
@@ -20,10 +48,20 @@ void reset() {
 bool start(std::string& error) {
     static LinkLibrary link;
     static bool loaded = false;
-    if (!loaded) loaded = load_link_library(link_library_path, link, error);
+    if (!loaded) {
+        const std::string path = find_link_library(error);
+        if (path.empty()) return false;
+        loaded = load_link_library(path.c_str(), link, error);
+    }
     if (!loaded) return false;
     reset();
     c_program = &link;
+    // at once when the application object exists, else when it is made
+    static const bool translating = [] {
+        qAddPreRoutine(install_qt_translation);
+        return true;
+    }();
+    (void)translating;
     return true;
 }
 

@@ -19,6 +19,10 @@
 #include "tabs/measure.h"
 #include "tabs/system_settings.h"
 #include "tabs/widgets.h"
+#include "tools/backup_window.h"
+#include "tools/chart_window.h"
+#include "tools/scan_window.h"
+#include "tools/traffic_window.h"
 
 namespace {
 const QString connect_text = QStringLiteral("Соединение");
@@ -69,6 +73,15 @@ MainWindow::MainWindow() {
     strip->addWidget(channel_state);
     strip->addWidget(device_name);
     strip->addStretch(1);
+    strip->addWidget(make_button(QStringLiteral("Поиск прибора"), QStringLiteral("open_scan"), this,
+                                 [this] { open_scan(); }));
+    strip->addWidget(make_button(QStringLiteral("Монитор обмена"), QStringLiteral("open_traffic"),
+                                 this, [this] { open_traffic(); }));
+    strip->addWidget(make_button(QStringLiteral("График расхода"), QStringLiteral("open_chart"),
+                                 this, [this] { open_chart(); }));
+    strip->addWidget(make_button(QStringLiteral("Настройки прибора"),
+                                 QStringLiteral("open_backup"), this,
+                                 [this] { open_backup(); }));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(strip);
     layout->addWidget(tabs);
@@ -139,6 +152,57 @@ void MainWindow::change_connection_params(const QString& text) {
 
 void MainWindow::tab_changed(int position) { config::tab_num = position; }
 
+namespace {
+void bring_up(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+}  // namespace
+
+void MainWindow::open_scan() {
+    if (!scan_window)
+        scan_window =
+            new ScanWindow({[this] { return link_open(); }, [this] { close_connection(); },
+                            [this](int address, const QString& port, int rate) {
+                                connect_to(address, port, rate);
+                            },
+                            [this](bool searching) {
+                                // connecting would rebuild the link under the search
+                                connect_button->setEnabled(!searching);
+                                tab8->button->setEnabled(!searching);
+                            }},
+                           this);
+    bring_up(scan_window);
+}
+
+void MainWindow::open_traffic() {
+    if (!traffic_window) traffic_window = new TrafficWindow(this);
+    bring_up(traffic_window);
+}
+
+void MainWindow::open_chart() {
+    if (!chart_window) chart_window = new ChartWindow(tab1, this);
+    bring_up(chart_window);
+}
+
+bool MainWindow::link_open() const { return connect_button->text() == close_text; }
+
+void MainWindow::connect_to(int address, const QString& port, int rate) {
+    if (link_open()) close_connection();
+    tab8->device_address->setText(QString::number(address));
+    tab8->com_port->setEditText(port);
+    int position = tab8->rate_list->findText(QString::number(rate));
+    if (position >= 0) tab8->rate_list->setCurrentIndex(position);
+    run_guarded([this] { submit_change(); });
+}
+
+void MainWindow::open_backup() {
+    if (!backup_window)
+        backup_window = new BackupWindow([this] { return device_name->text(); }, this);
+    bring_up(backup_window);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (sequence_running()) {
         // held until the sequence ends or is cancelled
@@ -155,5 +219,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     config::tab_num = -1;
     tab1->shutdown();
     tab5->shutdown();
+    if (scan_window) scan_window->shutdown();
+    for (QWidget* tool : {static_cast<QWidget*>(scan_window), static_cast<QWidget*>(traffic_window),
+                          static_cast<QWidget*>(chart_window)})
+        if (tool) tool->close();
     event->accept();
 }

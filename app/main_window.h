@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class ActionButton;
+class BackupWindow;
 class Tab1;
 class Tab2;
 class Tab3;
@@ -16,6 +17,9 @@ class Tab6;
 class Tab7;
 class Tab8;
 class Tab9;
+class ScanWindow;
+class TrafficWindow;
+class ChartWindow;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -29,6 +33,15 @@ public:
     void change_connection(const QString& text);         // the connection tab's button
     void change_connection_params(const QString& text);  // this window's button
     void tab_changed(int position);
+    void open_backup();  // "Настройки прибора": save, compare, restore
+
+    // The toolbox: each opens its own window (made on first use) and raises it.
+    void open_scan();
+    void open_traffic();
+    void open_chart();
+    // The search's "Подключиться": the connection tab takes the meter and connects.
+    void connect_to(int address, const QString& port, int rate);
+    bool link_open() const;
 
     ActionButton* connect_button;
     QLineEdit* channel_state;
@@ -43,6 +56,10 @@ public:
     Tab7* tab7;
     Tab8* tab8;
     Tab9* tab9;
+    ScanWindow* scan_window = nullptr;
+    TrafficWindow* traffic_window = nullptr;
+    ChartWindow* chart_window = nullptr;
+    BackupWindow* backup_window = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -5,11 +5,13 @@
  * exchange, so a close or a re-open waits for the exchange on the wire to end and
  * never frees the context under a read. */
 #include <errno.h>
+#include <linux/serial.h>
 #include <modbus.h>
 #include <pthread.h>
 #include <stdatomic.h>
 #include <stdint.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/select.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -17,7 +19,13 @@
 
 #define EXPORT __attribute__((visibility("default")))
 
-enum failure_kind { failure_none = 0, failure_timeout = 1, failure_garbled = 2, failure_wrong = 3 };
+enum failure_kind {
+    failure_none = 0,
+    failure_timeout = 1,
+    failure_garbled = 2,
+    failure_wrong = 3,
+    failure_not_sent = 4
+};
 
 static pthread_mutex_t link_mutex = PTHREAD_MUTEX_INITIALIZER;
 static modbus_t *link_ctx;
@@ -58,6 +66,17 @@ EXPORT int close_connection(void) {
     return 0;
 }
 
+/* Asks the serial driver to hand received bytes over at once instead of batching
+ * them; a pseudo-terminal or a driver without the request simply keeps its ways. */
+static void set_low_latency(modbus_t *ctx) {
+    int fd = modbus_get_socket(ctx);
+    struct serial_struct serial;
+    if (fd < 0 || ioctl(fd, TIOCGSERIAL, &serial) != 0) return;
+    if (serial.flags & ASYNC_LOW_LATENCY) return;
+    serial.flags |= ASYNC_LOW_LATENCY;
+    (void)ioctl(fd, TIOCSSERIAL, &serial);
+}
+
 static int open_link(int address, const char *port, int baud, char parity, uint32_t response_s,
                      uint32_t response_us, uint32_t byte_s, uint32_t byte_us) {
     drop_link();
@@ -79,6 +98,7 @@ static int open_link(int address, const char *port, int baud, char parity, uint3
         if (err == ENOENT || err == ENODEV || err == ENXIO) return -4;
         return -1;
     }
+    set_low_latency(ctx);
     link_ctx = ctx;
     failed_length = 0; /* a late answer to the old link may still come: settle first */
     strncpy(link_port, port, sizeof link_port - 1);
@@ -98,8 +118,9 @@ EXPORT int build_server(int address, const char *port, int baud, char parity, ui
     return rc;
 }
 
-/* 0 none, 1 timeout, 2 bad CRC or garbled answer, 3 an answer that does not match the
- * request (or no link), 100 + code for an exception answer. */
+/* 0 the last exchange succeeded, 1 no answer in time, 2 an answer with a bad CRC or
+ * garbled, 3 an answer that does not fit the request, 4 nothing sent (no link, a lost
+ * line, bad address), 100 + code a Modbus exception answer. */
 EXPORT int last_failure(void) { return atomic_load(&failure); }
 
 /* 1 when the open link's port has vanished or its line was hung up: every exchange
@@ -155,10 +176,12 @@ static void after_failure(int err, const uint8_t *req, int req_length) {
     struct stat st;
     if (is_hang_up(err) || stat(link_port, &st) != 0) {
         atomic_store(&line_lost, 1);
-        atomic_store(&failure, failure_wrong);
+        atomic_store(&failure, failure_not_sent);
         return;
     }
     atomic_store(&failure, kind);
+    /* an exception answer came whole and in time: nothing more of it is on its way */
+    if (kind >= 100) return;
     unsettled = 1;
     memcpy(failed_request, req, (size_t)req_length);
     failed_length = req_length;
@@ -215,7 +238,7 @@ static int exchange(uint8_t *req, int req_length, uint8_t *rsp) {
     int rc = -1;
     req[0] = (uint8_t)link_address;
     if (!link_ctx || atomic_load(&line_lost)) {
-        atomic_store(&failure, failure_wrong);
+        atomic_store(&failure, failure_not_sent);
         pthread_mutex_unlock(&link_mutex);
         return -1;
     }
@@ -245,7 +268,10 @@ static int exchange(uint8_t *req, int req_length, uint8_t *rsp) {
 }
 
 static int read_words(int function, uint16_t *words, int address, int count) {
-    if (address < 0 || address > 0xFFFF) return -1;
+    if (address < 0 || address > 0xFFFF) {
+        atomic_store(&failure, failure_not_sent);
+        return -1;
+    }
     uint8_t req[6] = {0, (uint8_t)function, (uint8_t)(address >> 8), (uint8_t)address,
                       0, (uint8_t)count};
     uint8_t rsp[MODBUS_RTU_MAX_ADU_LENGTH];
@@ -255,7 +281,10 @@ static int read_words(int function, uint16_t *words, int address, int count) {
 }
 
 static int write_holding(const uint16_t *words, int address, int count) {
-    if (address < 0 || address > 0xFFFF) return -1;
+    if (address < 0 || address > 0xFFFF) {
+        atomic_store(&failure, failure_not_sent);
+        return -1;
+    }
     uint8_t req[7 + 2 * 2] = {0, 0, (uint8_t)(address >> 8), (uint8_t)address};
     int length;
     if (count == 1) {

@@ -33,13 +33,13 @@ bool load_link_library(const char* path, LinkLibrary& lib, std::string& error) {
         resolve(handle, "read_reg_entry_input", l.read_reg_entry_input, error) &&
         resolve(handle, "write_discrete_output_type", l.write_discrete_output_type, error) &&
         resolve(handle, "write_discrete_output_type32", l.write_discrete_output_type32, error) &&
-        resolve(handle, "write_reg_entry", l.write_reg_entry, error) &&
-        resolve(handle, "last_failure", l.last_failure, error) &&
-        resolve(handle, "link_lost", l.link_lost, error);
+        resolve(handle, "write_reg_entry", l.write_reg_entry, error);
     if (!ok) {
         dlclose(handle);
         return false;
     }
+    l.last_failure = reinterpret_cast<LinkLibrary::LastFailure>(dlsym(handle, "last_failure"));
+    l.link_lost = reinterpret_cast<LinkLibrary::LinkLost>(dlsym(handle, "link_lost"));
     lib = l;
     return true;
 }

@@ -11,7 +11,8 @@ struct LinkLibrary {
     using ReadWords = int (*)(uint16_t*, int);
     using WriteWords = int (*)(const uint16_t*, int);
     using WriteU32 = int (*)(const uint32_t*, int);
-    using State = int (*)();
+    using LastFailure = int (*)();
+    using LinkLost = int (*)();
 
     BuildServer build_server = nullptr;
     Close close_connection = nullptr;
@@ -24,10 +25,11 @@ struct LinkLibrary {
     WriteWords write_discrete_output_type = nullptr;
     WriteU32 write_discrete_output_type32 = nullptr;
     WriteWords write_reg_entry = nullptr;
-    // 0 none, 1 timeout, 2 bad CRC or garbled, 3 wrong answer or no link, 100 + code
-    // for an exception answer: the kind of the last failed exchange.
-    State last_failure = nullptr;
-    State link_lost = nullptr;  // 1: the port vanished or the line was hung up
+    // Optional: the kind of the last exchange's failure (c_files/main.c); null when
+    // the library has none.
+    LastFailure last_failure = nullptr;
+    // Optional: 1 when the open link's port vanished or its line was hung up.
+    LinkLost link_lost = nullptr;
 
     void* handle = nullptr;
 };

@@ -20,6 +20,7 @@
 #include "link/linklib.h"
 #include "link/registers.h"
 #include "link/sequence.h"
+#include "link/traffic.h"
 #include "link/values.h"
 #include "tabs/widgets.h"
 
@@ -47,6 +48,13 @@ QByteArray identification_frame(int address) {
     QByteArray request;
     request.append(static_cast<char>(address));
     request.append(char(0x11));
+    return with_crc(request);
+}
+
+QByteArray link_reset_frame(int address) {
+    QByteArray request;
+    request.append(static_cast<char>(address));
+    request.append("\x08\x00\x01\x00\x01", 5);
     return with_crc(request);
 }
 
@@ -98,6 +106,7 @@ bool exchange_raw_frame(const QString& port, int rate, const QByteArray& frame, 
         ::tcsetattr(fd, TCSANOW, &tio);
     }
     ::tcflush(fd, TCIOFLUSH);  // nothing stale may pass for the answer
+    auto started = std::chrono::steady_clock::now();
     QDeadlineTimer deadline(timeout_ms);
     for (qsizetype sent = 0; sent < frame.size() && !deadline.hasExpired();) {
         const ssize_t n = ::write(fd, frame.constData() + sent, size_t(frame.size() - sent));
@@ -123,6 +132,7 @@ bool exchange_raw_frame(const QString& port, int rate, const QByteArray& frame, 
             break;  // the line is gone
     }
     ::close(fd);
+    traffic::record_raw(frame, received, started);
     if (answer) *answer = received;
     return true;
 }

@@ -29,6 +29,10 @@ QByteArray with_crc(QByteArray bytes);
 // Report Slave ID request for a meter address.
 QByteArray identification_frame(int address);
 
+// Request that resets the meter's link settings to their defaults (function 8,
+// sub-function 1, data 1). The meter answers with the same eight bytes.
+QByteArray link_reset_frame(int address);
+
 // Identification text of an answer: the bytes without the first three and the last
 // three, decoded from CP1251. Six bytes or fewer give an empty text.
 QString parse_answer(const QByteArray& answer);

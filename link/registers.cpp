@@ -10,6 +10,7 @@
 #include "app/config.h"
 #include "link/linklib.h"
 #include "link/sequence.h"
+#include "link/traffic.h"
 #include "link/values.h"
 
 namespace {
@@ -38,20 +39,22 @@ void tell_link_lost() {
 }
 
 // One try of one exchange on the wire, under the link lock: everything the register
-// layer sends goes through here. 0 when the meter answered as asked.
-int exchange_try(const LinkCall& call) {
+// layer sends goes through here, and every try is recorded for the exchange monitor
+// (link/traffic.h). 0 when the meter answered as asked.
+int exchange_try(const traffic::Exchange& what, const LinkCall& call) {
     std::lock_guard<std::mutex> hold(link_lock());
     if (!config::c_program) return -1;
-    return call(*config::c_program);
+    return traffic::recorded(what, [&] { return call(*config::c_program); });
 }
 
 // Up to `tries` tries (one for the probe); the link lock is held per try so that a
 // handler waits at most one exchange behind a polling worker. After a lost link the
 // remaining tries would fail at once: they are not made.
-bool with_tries(int tries, bool write, const LinkCall& call) {
-    begin_access(write);
+// `what.words` points into the access's shared words, which the job keeps alive.
+bool with_tries(int tries, const traffic::Exchange& what, const LinkCall& call) {
+    begin_access(what.write);
     for (int i = 0; i < tries; ++i) {
-        if (run_link_request([call] { return exchange_try(call); }) == 0) return true;
+        if (run_link_request([what, call] { return exchange_try(what, call); }) == 0) return true;
         if (link_was_lost()) {
             tell_link_lost();
             break;
@@ -66,7 +69,8 @@ int retries() { return config::number_of_retries.load(); }
 IntRead read_one(int reference, LinkLibrary::ReadWords LinkLibrary::*op, int tries, unsigned mask) {
     auto words = std::make_shared<Words>();
     int address = register_address(reference);
-    if (!with_tries(tries, false, [=](LinkLibrary& l) { return (l.*op)(words->w, address); }))
+    if (!with_tries(tries, {false, reference, 1, words->w},
+                    [=](LinkLibrary& l) { return (l.*op)(words->w, address); }))
         return {};
     return IntRead{static_cast<long long>(words->w[0] & mask)};
 }
@@ -74,7 +78,8 @@ IntRead read_one(int reference, LinkLibrary::ReadWords LinkLibrary::*op, int tri
 IntRead read_two(int reference, LinkLibrary::ReadWords LinkLibrary::*op) {
     auto words = std::make_shared<Words>();
     int address = register_address(reference);
-    if (!with_tries(retries(), false, [=](LinkLibrary& l) { return (l.*op)(words->w, address); }))
+    if (!with_tries(retries(), {false, reference, 2, words->w},
+                    [=](LinkLibrary& l) { return (l.*op)(words->w, address); }))
         return {};
     return IntRead{static_cast<int32_t>((uint32_t(words->w[0]) << 16) | words->w[1])};
 }
@@ -82,7 +87,8 @@ IntRead read_two(int reference, LinkLibrary::ReadWords LinkLibrary::*op) {
 QString read_formatted(int reference, ValueFormat format, LinkLibrary::ReadWords LinkLibrary::*op) {
     auto words = std::make_shared<Words>();
     int address = register_address(reference);
-    if (!with_tries(retries(), false, [=](LinkLibrary& l) { return (l.*op)(words->w, address); }))
+    if (!with_tries(retries(), {false, reference, 2, words->w},
+                    [=](LinkLibrary& l) { return (l.*op)(words->w, address); }))
         return read_error;
     return format_words(words->w[0], words->w[1], format);
 }
@@ -101,7 +107,7 @@ void write_word(long long value, int reference) {
     auto words = std::make_shared<Words>();
     words->w[0] = static_cast<uint16_t>(value);
     int address = register_address(reference);
-    with_tries(retries(), true,
+    with_tries(retries(), {true, reference, 1, words->w},
                [=](LinkLibrary& l) { return l.write_discrete_output_type(words->w, address); });
 }
 
@@ -110,7 +116,10 @@ void write_word(long long value, int reference) {
 QString IntRead::text() const { return value ? QString::number(*value) : read_error; }
 
 int link_request(const std::function<int(LinkLibrary&)>& call) {
-    return run_link_request([call] { return exchange_try(call); });
+    return run_link_request([call] {
+        std::lock_guard<std::mutex> hold(link_lock());
+        return config::c_program ? call(*config::c_program) : -1;
+    });
 }
 
 void watch_link_lost(std::function<void()> watcher) {
@@ -201,8 +210,10 @@ void write_discrete_32(long long value, int reference) {
     check_range(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<uint32_t>::max());
     auto words = std::make_shared<Words>();
     words->u32[0] = static_cast<uint32_t>(value);
+    words->w[0] = static_cast<uint16_t>(words->u32[0] >> 16);
+    words->w[1] = static_cast<uint16_t>(words->u32[0] & 0xFFFF);
     int address = register_address(reference);
-    with_tries(retries(), true,
+    with_tries(retries(), {true, reference, 2, words->w},
                [=](LinkLibrary& l) { return l.write_discrete_output_type32(words->u32, address); });
 }
 
@@ -222,7 +233,7 @@ void write_entry(double value, int reference) {
     words->w[0] = static_cast<uint16_t>(bits >> 16);
     words->w[1] = static_cast<uint16_t>(bits & 0xFFFF);
     int address = register_address(reference);
-    with_tries(retries(), true,
+    with_tries(retries(), {true, reference, 2, words->w},
                [=](LinkLibrary& l) { return l.write_reg_entry(words->w, address); });
 }
 

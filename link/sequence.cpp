@@ -132,7 +132,11 @@ bool on_ui_thread() {
     return app && QThread::currentThread() == app->thread();
 }
 
+// Widgets exist only under a QApplication; a plain QCoreApplication just waits.
+bool with_widgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
 QWidget* window_to_mark() {
+    if (!with_widgets()) return nullptr;
     if (QWidget* active = QApplication::activeWindow()) return active;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->isVisible() && !top->isModal()) return top;
@@ -175,8 +179,8 @@ void hide_busy() {
 // other window, such as a message box) still takes it. Escape cancels.
 class InputHold : public QObject {
 public:
-    InputHold() { qApp->installEventFilter(this); }
-    ~InputHold() override { qApp->removeEventFilter(this); }
+    InputHold() { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputHold() override { QCoreApplication::instance()->removeEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -291,6 +295,7 @@ SequenceScope::~SequenceScope() {
     while (!s.held_back.empty()) {
         auto work = std::move(s.held_back.front());
         s.held_back.pop_front();
-        QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work),
+                                  Qt::QueuedConnection);
     }
 }

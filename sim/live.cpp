@@ -142,6 +142,14 @@ void Live::tick(Bank& bank, double seconds) {
     bank.set_float(349237, float(average_));
     bank.set_float(349231, float(flow * rho / 1000.0));
 
+    // The current reference drifts a few counts with the electronics' temperature.
+    if (!have_reference_) {
+        reference_ = bank.to_float(349215);
+        if (!std::isfinite(reference_)) reference_ = 5012345;
+        have_reference_ = true;
+    }
+    bank.set_float(349215, float(std::round(reference_ + 40 * std::sin(time_ / 37) + 20 * noise_)));
+
     const double diameter = bank.word(416407) / 1000.0;  // m
     const double q_max = kVelocityAtQmax * std::numbers::pi * diameter * diameter / 4 * 3600;
     bank.set_float(349205, float(q_max));

@@ -29,6 +29,8 @@ private:
     double second_carry_ = 0;  // operating time not yet a whole second
     double dose_carry_ = 0;    // dosing time not yet a whole second
     double noise_ = 0;
+    double reference_ = 0;  // the current reference the live one wanders around
+    bool have_reference_ = false;
     std::minstd_rand rng_{12345};
 };
 

@@ -17,7 +17,8 @@ void on_signal(int) { g_stop = 1; }
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: kalmir-sim [--slave N] [--throttle BAUD] [--static] [--port-file PATH]\n");
+                 "usage: kalmir-sim [--slave N] [--baud RATE] [--second-slave N] [--throttle BAUD] "
+                 "[--static] [--port-file PATH]\n");
 }
 
 std::string describe(const sim::Request& r, uint8_t own_slave) {
@@ -57,11 +58,16 @@ int main(int argc, char** argv) {
     sim::Options options;
     options.live = true;
     std::string port_file;
+    int second_slave = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool has_value = i + 1 < argc;
         if (arg == "--slave" && has_value) {
             options.slave = uint8_t(std::atoi(argv[++i]));
+        } else if (arg == "--baud" && has_value) {
+            options.baud = std::atoi(argv[++i]);
+        } else if (arg == "--second-slave" && has_value) {
+            second_slave = std::atoi(argv[++i]);
         } else if (arg == "--throttle" && has_value) {
             options.throttle_baud = std::atoi(argv[++i]);
         } else if (arg == "--static") {
@@ -75,6 +81,12 @@ int main(int argc, char** argv) {
     }
 
     sim::Meter meter(options);
+    // a second meter on the same line, for trying the meter search
+    sim::Options second_options = options;
+    second_options.slave = uint8_t(second_slave);
+    second_options.identification = "КАЛМИР КСИ Ду80 02";
+    sim::Meter second(second_options);
+    if (second_slave > 0) meter.share_line(second);
     if (!meter.start()) {
         std::fprintf(stderr, "kalmir-sim: cannot open a pseudo-terminal: %s\n",
                      std::strerror(errno));

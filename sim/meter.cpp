@@ -140,6 +140,8 @@ struct Meter::Impl {
     int master = -1;
     int own_slave = -1;  // keeps the line up while the monitor reopens its port
     std::string port;
+    std::vector<Impl*> neighbours;  // further meters on this line (share_line)
+    int line = -1;                  // where answers go: our master, or the host meter's
     std::thread thread;
     std::atomic<bool> running{false};
 
@@ -170,6 +172,7 @@ struct Meter::Impl {
             return false;
         }
         port = name;
+        line = master;
         own_slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (own_slave < 0) {
             close_line();
@@ -179,12 +182,18 @@ struct Meter::Impl {
         ::tcgetattr(own_slave, &tio);
         ::cfmakeraw(&tio);
         ::tcsetattr(own_slave, TCSANOW, &tio);
-        for (int& fd : reply_pipe)
-            if (fd >= 0) ::close(std::exchange(fd, -1));  // from an earlier start
-        if (::pipe2(reply_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        if (!open_pipe()) {
             close_line();
             return false;
         }
+        return true;
+    }
+
+    // The pipe libmodbus writes our answers into.
+    bool open_pipe() {
+        for (int& fd : reply_pipe)
+            if (fd >= 0) ::close(std::exchange(fd, -1));  // from an earlier start
+        if (::pipe2(reply_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
         modbus_set_socket(ctx, reply_pipe[1]);
         return true;
     }
@@ -249,11 +258,35 @@ struct Meter::Impl {
         return reply;
     }
 
+    // True when the monitor's end of the line runs at this meter's bit rate (or the
+    // meter takes any rate).
+    bool rate_matches() const {
+        if (options.baud == 0) return true;
+        termios tio{};
+        if (line < 0 || ::tcgetattr(line, &tio) != 0) return false;
+        return speed_value(cfgetospeed(&tio)) == options.baud;
+    }
+
+    static int speed_value(speed_t speed) {
+        static const std::pair<speed_t, int> speeds[] = {
+            {B1200, 1200},   {B2400, 2400},   {B4800, 4800},   {B9600, 9600},
+            {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
+        for (const auto& [code, value] : speeds)
+            if (code == speed) return value;
+        return 0;
+    }
+
     // Answers one cut frame.  False when the line has been hung up.
     bool handle(const std::vector<uint8_t>& frame, Clock::time_point complete) {
         Request r = parse(frame);
         append_log(r);
         if (!r.valid) return true;
+        if (r.slave != 0 && r.slave != options.slave) {
+            for (Impl* other : neighbours)
+                if (other->options.slave == r.slave)
+                    return other->handle_for(*this, frame, complete);
+        }
+        if (!rate_matches()) return true;
 
         const bool broadcast = r.slave == 0;
         if (broadcast) {
@@ -312,8 +345,15 @@ struct Meter::Impl {
                                                          std::chrono::duration<double>(seconds)));
         }
         std::lock_guard lock(line_mutex);
-        write_all(master, reply);
+        write_all(line, reply);
         return true;
+    }
+
+    // As handle, for a meter sharing `host`'s line.
+    bool handle_for(const Impl& host, const std::vector<uint8_t>& frame,
+                    Clock::time_point complete) {
+        line = host.master;
+        return handle(frame, complete);
     }
 
     // Noise comes from a thread of its own, so it can fall into an answer or the wait
@@ -453,6 +493,10 @@ void Meter::add_fault(const Fault& fault) {
 void Meter::clear_faults() {
     std::lock_guard lock(d->mutex);
     d->faults.clear();
+}
+
+void Meter::share_line(Meter& other) {
+    if (other.d->open_pipe()) d->neighbours.push_back(other.d.get());
 }
 
 void Meter::set_throttle_baud(int baud) { d->throttle_baud = baud; }

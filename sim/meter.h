@@ -69,6 +69,10 @@ struct Options {
     // Changing flow, growing totals, dosing: on in the standalone simulator, off in tests
     // that want fixed values.
     bool live = false;
+    // 0: answer at any bit rate. Otherwise the meter's own rate: a pty carries bytes at
+    // no rate, so a request counts as heard only when the monitor's end of the line is
+    // set to this speed (termios of the pty, read on our side); others go unanswered.
+    int baud = 0;
 };
 
 class Meter {
@@ -98,6 +102,11 @@ public:
 
     // Noise on the line: `bytes` bytes of rubbish every `period`, between frames; 0 ends it.
     void set_noise(int bytes, std::chrono::milliseconds period);
+
+    // Puts `other` (constructed, not started) on this meter's line as a second meter:
+    // requests for its address are answered from its own registers and identification.
+    // Both logs hold its requests. Call before start; `other` must outlive this meter.
+    void share_line(Meter& other);
 
     void set_throttle_baud(int baud);
     void set_live(bool on);

@@ -1,3 +1,208 @@
+// The calibration page as a whole, its read-all pass, and the identity and
+// calibration-coefficient groups.
 #include "calibration.h"
 
-Tab6::Tab6(QWidget* parent) : QFrame(parent) {}
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "link/registers.h"
+#include "link/values.h"
+
+using namespace calibration;
+
+namespace calibration {
+
+const QStringList& diameter_callibration_list() {
+    static const QStringList list = {
+        "8",   "10",  "15",  "20",  "25",  "32",   "40",   "50",   "65",   "80",  "100", "125",
+        "150", "200", "250", "300", "350", "400",  "450",  "500",  "550",  "600", "650", "700",
+        "750", "800", "850", "900", "950", "1000", "1050", "1100", "1150", "1200"};
+    return list;
+}
+
+QString boundary_text(long long hundredths) {
+    QString text =
+        QStringLiteral("%1.%2").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QChar('0'));
+    if (text.endsWith('0')) text.chop(1);  // 12.50 -> 12.5, 0.00 -> 0.0
+    return text;
+}
+
+std::optional<long long> boundary_value(QStringView percent) {
+    auto value = scaled_whole(percent, 100);
+    if (!value || *value < 0 || *value > 0xFFFF) return std::nullopt;
+    return value;
+}
+
+std::optional<long long> operating_seconds(QStringView hours) { return scaled_whole(hours, 3600); }
+
+std::optional<QString> whole_reference_text(const QString& two_decimals) {
+    auto number = parse_number(two_decimals);
+    if (!number || !std::isfinite(*number)) return std::nullopt;
+    // nearbyint rounds an exact half to even; + 0.0 turns -0 into 0
+    return fixed_text(std::nearbyint(*number) + 0.0, 0);
+}
+
+}  // namespace calibration
+
+namespace {
+
+const char* const coefficient_names[12] = {"KOplussmall",    "POplussmall",    "KOminussmall",
+                                           "POminussmall",   "K1plusaverage",  "P1plusaverage",
+                                           "K1minusaverage", "P1minusaverage", "K2plusbig",
+                                           "P2plusbig",      "K2minusbig",     "P2minusbig"};
+const char* const coefficient_labels[12] = {"K0+", "P0+", "K0-", "P0-", "K1+", "P1+",
+                                            "K1-", "P1-", "K2+", "P2+", "K2-", "P2-"};
+const char* const coefficient_defaults[12] = {"1.000000", "0.000000", "1.000000",  "0.00000",
+                                              "1.000000", "0.000000", "1.0000000", "0.000000",
+                                              "1.000000", "0.000000", "1.000000",  "0.000000"};
+
+}  // namespace
+
+Tab6::Tab6(QWidget* parent) : QFrame(parent) { create_cont(); }
+
+void Tab6::create_cont() {
+    auto* page = new QGridLayout(this);
+    page->addWidget(
+        make_button(QStringLiteral("Прочитать всё"), QStringLiteral("readallcallibration"), this,
+                    [this] { readallcallibration(); }),
+        0, 0, Qt::AlignLeft);
+    auto* left = new QVBoxLayout;
+    left->addWidget(create_header());
+    left->addWidget(create_coefficients());
+    left->addWidget(create_reference());
+    left->addWidget(create_init_vv());
+    left->addWidget(create_reference_params());
+    left->addStretch(1);
+    page->addLayout(left, 1, 0);
+    auto* right = new QVBoxLayout;
+    right->addWidget(create_current_output());
+    right->addWidget(create_integral());
+    right->addStretch(1);
+    page->addLayout(right, 1, 1);
+    page->setColumnStretch(2, 1);
+}
+
+QWidget* Tab6::create_header() {
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    serial_number_callibration =
+        make_entry(QStringLiteral("serial_number_callibration"), QStringLiteral("10"), header);
+    row->addWidget(
+        label_for(serial_number_callibration, QStringLiteral("Серийный номер"), header, true));
+    row->addWidget(serial_number_callibration);
+    row->addWidget(make_button(QStringLiteral("Запись"),
+                               QStringLiteral("entryserialnumbercallibration"), header,
+                               [this] { entryserialnumbercallibration(); }));
+    row->addSpacing(20);
+    diameter_callibration = make_list(QStringLiteral("diameter_callibration_list"),
+                                      diameter_callibration_list(), 0, header);
+    row->addWidget(label_for(diameter_callibration, QStringLiteral("Диаметр, мм"), header, true));
+    row->addWidget(diameter_callibration);
+    row->addWidget(make_button(QStringLiteral("Запись"), QStringLiteral("entrydiameter"), header,
+                               [this] { entrydiameter(); }));
+    row->addStretch(1);
+    return header;
+}
+
+QWidget* Tab6::create_coefficients() {
+    auto* frame = make_frame(QStringLiteral("Калибровочные коэффициенты"), this);
+    auto* ranges = make_frame(QStringLiteral("Границы диапазонов, %Qнаиб."), frame);
+    for (int i = 0; i < 6; ++i) {
+        auto* field = make_entry(QStringLiteral("callibration_ranges%1").arg(i + 1),
+                                 QStringLiteral("0.00"), ranges);
+        field->setAccessibleName(QStringLiteral("Граница диапазона %1, %Qнаиб.").arg(i + 1));
+        field->setMaximumWidth(70);
+        callibration_ranges[i] = field;
+        grid(ranges)->addWidget(field, 0, i);
+    }
+    grid(ranges)->addWidget(
+        make_button(QStringLiteral("Ввод"), QStringLiteral("entrydiametercallibration"), ranges,
+                    [this] { entrydiametercallibration(); }),
+        0, 6);
+    grid(frame)->addWidget(ranges, 0, 0, 1, 3);
+
+    void (Tab6::*const writes[3])() = {&Tab6::entryk0, &Tab6::entryk1, &Tab6::entryk2};
+    const QString titles[3] = {QStringLiteral("Малый расход"), QStringLiteral("Средний расход"),
+                               QStringLiteral("Большой расход")};
+    for (int range = 0; range < 3; ++range) {
+        auto* flow = make_frame(titles[range], frame);
+        QGridLayout* form = grid(flow);
+        int row = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int at = 4 * range + k;
+            auto* field = make_entry(coefficient_names[at], coefficient_defaults[at], flow);
+            field->setMaximumWidth(110);
+            coefficients[at] = field;
+            if (k == 2) {  // the rule between the "+" and the "-" pair
+                auto* rule = new QFrame(flow);
+                rule->setFrameShape(QFrame::HLine);
+                rule->setFrameShadow(QFrame::Sunken);
+                form->addWidget(rule, row++, 0, 1, 2);
+            }
+            form->addWidget(label_for(field, coefficient_labels[at], flow), row, 0);
+            form->addWidget(field, row++, 1);
+        }
+        grid(frame)->addWidget(flow, 1, range);
+        const QString handler = QStringLiteral("entryk%1").arg(range);
+        grid(frame)->addWidget(make_button(QStringLiteral("Запись"), handler, frame,
+                                           [this, write = writes[range]] { (this->*write)(); }),
+                               2, range, Qt::AlignHCenter);
+    }
+    return frame;
+}
+
+void Tab6::readallcallibration() {
+    run_read_all(this, [this] {
+        read_identity_and_coefficients();
+        read_reference();
+        read_current_and_integral();
+    });
+}
+
+void Tab6::read_identity_and_coefficients() {
+    show_read(serial_number_callibration, read_discrete32(serial_number_callibration_reg));
+    IntRead diameter = read_16(diameter_callibration_reg);
+    if (diameter.ok()) {
+        const int at = diameter_callibration->findText(QString::number(*diameter.value));
+        if (at >= 0) diameter_callibration->setCurrentIndex(at);
+    }
+    for (size_t i = 0; i < callibration_ranges.size(); ++i)
+        callibration_ranges[i]->setText(
+            boundary_text(value_or_stop(read_16(callibration_ranges_regs[i]))));
+    for (size_t i = 0; i < coefficients.size(); ++i)
+        show_read(coefficients[i], read_entry(coefficient_regs[i], format_float6));
+}
+
+void Tab6::entryserialnumbercallibration() {
+    write_discrete_32(serial_number_callibration->text(), serial_number_callibration_reg);
+}
+
+void Tab6::entrydiameter() {
+    write_discrete_16(diameter_callibration->currentText(), diameter_callibration_reg);
+}
+
+void Tab6::entrydiametercallibration() {
+    // all six convert, or none is written
+    std::array<long long, 6> values{};
+    for (size_t i = 0; i < values.size(); ++i) {
+        auto value = boundary_value(callibration_ranges[i]->text());
+        if (!value)
+            throw ValueRefused("range boundary " + callibration_ranges[i]->text().toStdString());
+        values[i] = *value;
+    }
+    for (size_t i = 0; i < values.size(); ++i)
+        write_discrete_16(values[i], callibration_ranges_regs[i]);
+}
+
+void Tab6::write_coefficients(int range) {
+    for (int k = 0; k < 4; ++k)
+        write_entry(coefficients[4 * range + k]->text(), coefficient_regs[4 * range + k]);
+}
+
+void Tab6::entryk0() { write_coefficients(0); }
+void Tab6::entryk1() { write_coefficients(1); }
+void Tab6::entryk2() { write_coefficients(2); }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/config.h"
+#include "link/traffic.h"
 #include "tabs/widgets.h"
 
 namespace {
@@ -182,6 +183,7 @@ void Tab5::startread() {
 }
 
 void Tab5::startread_tread(int generation) {
+    traffic::set_thread_kind(traffic::ThreadKind::doser);
     ++running_workers_;
     const std::function<void()> reads[] = {
         [&] { show_from_worker(given_dose_m3, read_entry(given_dose_reg, format_float5)); },

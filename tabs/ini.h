@@ -1,10 +1,45 @@
-// The initialization tab.
+// The initialization tab: puts a meter into a defined state for a chosen nominal
+// diameter and model variant from a per-diameter table, and reads back the current
+// values with two lamps that judge the standard reference and the resistance.
 #pragma once
 
+#include <QCheckBox>
 #include <QFrame>
+#include <QLineEdit>
+#include <QList>
+#include <QStringList>
+#include <array>
+
+#include "tabs/widgets.h"
 
 class Tab7 : public QFrame {
     Q_OBJECT
 public:
     explicit Tab7(QWidget* parent);
+
+    void readcurrentvalues();
+    void entryinitialize();
+
+    // The diameters offered, in millimetres; the radio button at position p stands
+    // for entry p. 125 comes last, after 1200.
+    const QStringList diameter;
+    // The per-diameter table, indexed by the same position: KP of universal outputs
+    // 1 and 2, pulses per litre, and the initial K of all six K coefficients.
+    static const std::array<float, 34> kp_uv1_list;
+    static const std::array<float, 34> kp_uv2_list;
+    static const std::array<float, 34> K_list;
+
+    RadioChoice* diameter_choice;
+    QLineEdit* serial;
+    QLineEdit* ini;
+    QCheckBox* ksi;
+    QLineEdit* reference_stage;
+    QLineEdit* current_r;
+    // The upper lamp judges the standard reference, the lower one the resistance.
+    QList<Lamp*> indicators;
+
+private:
+    void create_cont();
+    QWidget* create_diameter();
+    void show_initialized(const IntRead& status);
 };

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/config.h"
+#include "link/traffic.h"
 #include "link/values.h"
 #include "tabs/widgets.h"
 
@@ -300,6 +301,7 @@ void Tab1::shutdown() {
 }
 
 void Tab1::startread_tread() {
+    traffic::set_thread_kind(traffic::ThreadKind::measurement);
     bool failed = false;
     try {
         // A tab change ends the worker like "Стоп чтения"; the ending below does what
@@ -346,12 +348,15 @@ void Tab1::read_cycle() {
     using namespace measure;
 
     QString flow = polled(read_entry_input, flow_reg, format_float3);
-    show_from_worker(flow_lmin_, needed(refixed_text(flow, 3)));
+    QString flow_shown = needed(refixed_text(flow, 3));
+    show_from_worker(flow_lmin_, flow_shown);
     show_from_worker(flow_m3h_, needed(flow_m3h_text(flow)));
 
     QString flow_avg = polled(read_entry_input, flow_user_avg_reg, format_float3);
     show_from_worker(flow_avg_lmin_, flow_avg);
     show_from_worker(flow_avg_m3h_, needed(flow_m3h_text(flow_avg)));
+    // the flow chart's feed: the two l/min texts just shown
+    on_ui_thread(this, [this, flow_shown, flow_avg] { emit flow_read(flow_shown, flow_avg); });
 
     QString mass_flow = polled(read_entry_input, mass_flow_reg, format_float3);
     show_from_worker(mass_flow_kgmin_, mass_flow);

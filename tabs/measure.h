@@ -81,6 +81,11 @@ public:
     // True from a start until the worker's end has been shown: a start does nothing then.
     bool polling() const { return polling_; }
 
+signals:
+    // A cycle showed these flow texts (Q and the user's mean, l/min); on the
+    // user-interface thread, in the order shown.
+    void flow_read(const QString& flow_lmin, const QString& flow_avg_lmin);
+
 private:
     void startread_tread();  // the worker's body
     void read_cycle();

@@ -1,9 +1,11 @@
 #include "widgets.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPainter>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <deque>
 #include <mutex>
 
@@ -28,6 +30,25 @@ void run_guarded(const std::function<void()>& handler) {
     } catch (const SequenceCancelled&) {
         // "Отмена": the sequence ends here, nothing more is sent, no message
     }
+}
+
+long long value_or_stop(const IntRead& read) {
+    if (!read.ok()) throw ReadAllStopped("read failed");
+    return *read.value;
+}
+
+void run_read_all(QWidget* parent, const std::function<void()>& pass) {
+    try {
+        pass();
+    } catch (const std::exception&) {
+        QMessageBox::critical(parent, QStringLiteral("Ошибка"),
+                              QStringLiteral("Сбой при чтении данных"));
+    }
+}
+
+bool confirmed(QWidget* parent, const QString& question) {
+    return QMessageBox::question(parent, QStringLiteral("Подтверждение"), question,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 QPushButton* make_button(const QString& text, const QString& handler_name, QWidget* parent,
@@ -135,6 +156,55 @@ QGroupBox* make_choice_frame(const QString& title, RadioChoice* choice, const QS
         grid(frame)->addWidget(choice->add(value, text, name + "_" + QString::number(value), frame),
                                row++, 0);
     return frame;
+}
+
+QLineEdit* KeptEntry::make(QWidget* parent, bool read_only) {
+    shown_ = read_only ? make_display(name_, text_, parent) : make_entry(name_, text_, parent);
+    QObject::connect(shown_, &QLineEdit::textChanged, shown_,
+                     [this](const QString& text) { text_ = text; });
+    return shown_;
+}
+
+QString KeptEntry::text() const { return shown_ ? shown_->text() : text_; }
+
+void KeptEntry::set(const QString& text) {
+    text_ = text;
+    if (shown_) shown_->setText(text);
+}
+
+QComboBox* KeptList::make(QWidget* parent) {
+    shown_ = make_list(name_, entries_, index_, parent);
+    QObject::connect(shown_, &QComboBox::currentIndexChanged, shown_,
+                     [this](int index) { index_ = index; });
+    return shown_;
+}
+
+void KeptList::set(int index) {
+    index_ = index;
+    if (shown_) shown_->setCurrentIndex(index);
+}
+
+void show_read(KeptEntry& field, const IntRead& read) { field.set(read.text()); }
+
+void show_read(KeptEntry& field, const QString& read) { field.set(read); }
+
+void select_entry(KeptList& list, const IntRead& read) {
+    if (read.in(0, list.entries().size() - 1)) list.set(static_cast<int>(*read.value));
+}
+
+void replace_content(QWidget* holder, QWidget* content) {
+    auto* layout = holder->layout();
+    if (!layout) layout = new QVBoxLayout(holder);
+    for (QWidget* old : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (old == content) continue;
+        for (QAbstractButton* button : old->findChildren<QAbstractButton*>())
+            if (button->group()) button->group()->removeButton(button);
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    layout->addWidget(content);
+    content->show();
 }
 
 namespace {

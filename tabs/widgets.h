@@ -11,10 +11,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 
 #include "link/registers.h"
 #include "link/sequence.h"
@@ -28,6 +31,26 @@ void on_press(QAbstractButton* button, std::function<void()> handler);
 // polls). Asked for while another handler's sequence waits on the wire, it runs after
 // that sequence ends.
 void run_guarded(const std::function<void()>& handler);
+
+// A read-all pass that must compute with a read stops when the read gives none.
+struct ReadAllStopped : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// The value a read-all step computes with; a failed read, or a read text that
+// gives no value (std::nullopt), stops the pass.
+long long value_or_stop(const IntRead& read);
+template <class T>
+T value_or_stop(std::optional<T> value) {
+    if (!value) throw ReadAllStopped("no value to go on with");
+    return *value;
+}
+// Runs a read-all pass. Its first stopping failure (ReadAllStopped or any other)
+// ends it there, the fields filled so far keeping their new text, and shows one
+// error box "Ошибка" / "Сбой при чтении данных" over `parent`.
+void run_read_all(QWidget* parent, const std::function<void()>& pass);
+
+// Asks `question` in a modal yes/no box titled "Подтверждение"; true only for yes.
+bool confirmed(QWidget* parent, const QString& question);
 
 // A push button whose objectName is its handler's name.
 QPushButton* make_button(const QString& text, const QString& handler_name, QWidget* parent,
@@ -82,6 +105,51 @@ private:
 // buttons in column 0, so a write button can go in column 1.
 QGroupBox* make_choice_frame(const QString& title, RadioChoice* choice, const QString& name,
                              const QList<std::pair<int, QString>>& buttons, QWidget* parent);
+
+// A field of content that is built anew (a sub-tab rebuilt on selection): the text
+// outlives the entry showing it, and each new entry starts from it.
+class KeptEntry {
+public:
+    KeptEntry(const QString& name, const QString& text) : name_(name), text_(text) {}
+    // A new entry (a display when `read_only`) holding the kept text.
+    QLineEdit* make(QWidget* parent, bool read_only = false);
+    QString text() const;
+    void set(const QString& text);
+    const QString& name() const { return name_; }
+
+private:
+    QString name_;
+    QString text_;
+    QPointer<QLineEdit> shown_;
+};
+
+// A read-only list of content that is built anew: the entry shown outlives the list.
+class KeptList {
+public:
+    KeptList(const QString& name, const QStringList& entries, int current)
+        : name_(name), entries_(entries), index_(current) {}
+    QComboBox* make(QWidget* parent);
+    int index() const { return index_; }
+    void set(int index);
+    const QStringList& entries() const { return entries_; }
+
+private:
+    QString name_;
+    QStringList entries_;
+    int index_;
+    QPointer<QComboBox> shown_;
+};
+
+void show_read(KeptEntry& field, const IntRead& read);
+void show_read(KeptEntry& field, const QString& read);
+// As select_entry for a list: a failed read or a value with no entry changes nothing.
+void select_entry(KeptList& list, const IntRead& read);
+
+// Puts `content` into `holder` in place of what it held. The old content leaves the
+// widget tree at once (so its radio buttons no longer count in their groups and its
+// names are not found twice) and is deleted once control returns to the event loop,
+// since the press that asked for the rebuild may come from inside it.
+void replace_content(QWidget* holder, QWidget* content);
 
 // Runs `work` on the user-interface thread, after the work handed over before it,
 // unless `receiver` (an object of that thread) is gone by then.

@@ -1,5 +1,6 @@
 // The main window: its tabs and strip, the link-state mirror between the two
 // connect buttons, tab_num, and a start-up without the link library.
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QTabBar>
@@ -19,6 +20,7 @@
 #include "tabs/measure.h"
 #include "tabs/system_settings.h"
 #include "tabs/widgets.h"
+#include "tools/backup_window.h"
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -130,19 +132,38 @@ private slots:
         QCOMPARE(strip(), QStringLiteral("Закрыть|Закрыть|Канал открыт|КАЛМИР КСИ Ду50 01"));
     }
 
-    // Without ./c_files/main.so the program ends before any window, with a reason.
+    // "Настройки прибора" opens one non-modal window of its own, and sends nothing.
+    void settings_backup_window() {
+        press(window, "open_backup");
+        auto* backup = window->findChild<BackupWindow*>();
+        QVERIFY(backup);
+        QVERIFY(backup->isVisible() && backup->isWindow());
+        QCOMPARE(backup->windowModality(), Qt::NonModal);
+        QCOMPARE(backup->windowTitle(), QStringLiteral("Настройки прибора"));
+        press(window, "open_backup");
+        QCOMPARE(window->findChildren<BackupWindow*>().size(), 1);
+        QVERIFY(link->meter.log().empty());
+        QVERIFY(window->tabs->isEnabled());  // the main window stays usable beside it
+    }
+
+    // Without c_files/main.so in the working directory or beside the program, the
+    // program ends before any window, with a reason.
     void start_without_link_library() {
         const QString program = qEnvironmentVariable("KALMIR_MONITOR");
         QVERIFY2(!program.isEmpty(), "KALMIR_MONITOR names the monitor program (CTest sets it)");
         QTemporaryDir empty;
+        QTemporaryDir alone;  // a copy of the program with no library beside it
+        const QString copy = alone.path() + "/kalmir-monitor";
+        QVERIFY(QFile::copy(program, copy));
         QProcess monitor;
         monitor.setWorkingDirectory(empty.path());
-        monitor.start(program, {});
+        monitor.start(copy, {});
         QVERIFY(monitor.waitForFinished(20000));
         QCOMPARE(monitor.exitStatus(), QProcess::NormalExit);
         QVERIFY(monitor.exitCode() != 0);
         QString error = QString::fromUtf8(monitor.readAllStandardError()).trimmed();
         QVERIFY2(error.contains("c_files/main.so"), qPrintable(error));
+        QVERIFY2(error.contains(alone.path() + "/c_files/main.so"), qPrintable(error));
         QCOMPARE(error.count('\n'), 0);
     }
 };

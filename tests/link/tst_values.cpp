@@ -92,6 +92,69 @@ private slots:
         if (ok) QCOMPARE(*parsed, value);
     }
 
+    // Typed decimals scaled on their digits: the rows a double gets wrong come first.
+    void scaled_whole_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qlonglong>("factor");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qlonglong>("value");
+        QTest::newRow("0.29 % (a double gives 28)") << "0.29" << 100LL << true << 29LL;
+        QTest::newRow("1.15 % (a double gives 114)") << "1.15" << 100LL << true << 115LL;
+        QTest::newRow("1.13 h (a double gives 4067)") << "1.13" << 3600LL << true << 4068LL;
+        QTest::newRow("0.299 % truncated") << "0.299" << 100LL << true << 29LL;
+        QTest::newRow("12.5 %") << "12.5" << 100LL << true << 1250LL;
+        QTest::newRow("100.00 %") << "100.00" << 100LL << true << 10000LL;
+        QTest::newRow("655.35 % fits 16 bits") << "655.35" << 100LL << true << 65535LL;
+        QTest::newRow("1.5 h") << "1.5" << 3600LL << true << 5400LL;
+        QTest::newRow("a second less than a whole") << "0.00027" << 3600LL << true << 0LL;
+        QTest::newRow("one second") << "0.0002778" << 3600LL << true << 1LL;
+        QTest::newRow("whole number") << "7" << 100LL << true << 700LL;
+        QTest::newRow("leading point") << ".5" << 100LL << true << 50LL;
+        QTest::newRow("trailing point") << "5." << 100LL << true << 500LL;
+        QTest::newRow("blanks and plus") << " +0.07 " << 100LL << true << 7LL;
+        QTest::newRow("negative, toward zero") << "-0.299" << 100LL << true << -29LL;
+        QTest::newRow("negative zero is zero") << "-0.001" << 100LL << true << 0LL;
+        QTest::newRow("exponent") << "1.5e1" << 100LL << true << 1500LL;
+        QTest::newRow("negative exponent") << "2925e-4" << 100LL << true << 29LL;
+        QTest::newRow("many digits") << "0.2999999999999999999999999" << 100LL << true << 29LL;
+        QTest::newRow("tiny") << "1e-99999" << 3600LL << true << 0LL;
+        QTest::newRow("largest kept")
+            << "46116860184273879.03" << 100LL << true << 4611686018427387903LL;
+        QTest::newRow("too large") << "46116860184273879.05" << 100LL << false << 0LL;
+        QTest::newRow("huge exponent") << "1e99999" << 100LL << false << 0LL;
+        QTest::newRow("comma") << "0,29" << 100LL << false << 0LL;
+        QTest::newRow("empty") << "" << 100LL << false << 0LL;
+        QTest::newRow("point alone") << "." << 100LL << false << 0LL;
+        QTest::newRow("letters") << "1.5h" << 3600LL << false << 0LL;
+        QTest::newRow("exponent without digits") << "1e" << 100LL << false << 0LL;
+        QTest::newRow("nan") << "nan" << 100LL << false << 0LL;
+        QTest::newRow("inf") << "inf" << 3600LL << false << 0LL;
+        QTest::newRow("two signs") << "--1" << 100LL << false << 0LL;
+    }
+    void scaled_whole() {
+        QFETCH(QString, text);
+        QFETCH(qlonglong, factor);
+        QFETCH(bool, ok);
+        QFETCH(qlonglong, value);
+        auto scaled = ::scaled_whole(text, factor);
+        QCOMPARE(scaled.has_value(), ok);
+        if (ok) QCOMPARE(*scaled, value);
+    }
+
+    // Every two-decimal percent up to 100.00 and every two-decimal hour up to 1000.00.
+    void scaled_whole_every_two_decimal_text() {
+        for (int k = 0; k <= 10000; ++k) {
+            const QString text =
+                QStringLiteral("%1.%2").arg(k / 100).arg(k % 100, 2, 10, QChar('0'));
+            QCOMPARE(::scaled_whole(text, 100), std::optional<long long>(k));
+        }
+        for (int k = 0; k <= 100000; ++k) {
+            const QString text =
+                QStringLiteral("%1.%2").arg(k / 100).arg(k % 100, 2, 10, QChar('0'));
+            QCOMPARE(::scaled_whole(text, 3600), std::optional<long long>(36LL * k));
+        }
+    }
+
     void shortest_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");

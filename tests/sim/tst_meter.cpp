@@ -109,6 +109,8 @@ private slots:
     void throttleTakesWireTime();
     void commandsAct_data();
     void commandsAct();
+    void commandsActOnFloats_data();
+    void commandsActOnFloats();
     void setDoseFollowsPreset_data();
     void setDoseFollowsPreset();
     void staticMeterHoldsStill();
@@ -444,6 +446,34 @@ void TestMeter::commandsAct() {
     QCOMPARE(meter.u32(watched), before);  // 0 is not the command
     QCOMPARE(modbus_write_register(client.ctx, command % 100000 - 1, 1), 1);
     QCOMPARE(meter.u32(watched), after);
+}
+
+void TestMeter::commandsActOnFloats_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("watched");  // a float register
+    QTest::addColumn<float>("before");
+    QTest::addColumn<float>("after");
+    QTest::newRow("zeroing clears forward fraction") << 400159 << 332803 << 0.75f << 0.0f;
+    QTest::newRow("zeroing clears reverse fraction") << 400159 << 332807 << 0.5f << 0.0f;
+    QTest::newRow("saving the standard reference takes the current one")
+        << 400160 << 449401 << 5000000.0f << 4999876.0f;
+}
+
+void TestMeter::commandsActOnFloats() {
+    QFETCH(int, command);
+    QFETCH(int, watched);
+    QFETCH(float, before);
+    QFETCH(float, after);
+    sim::Meter meter;
+    QVERIFY(meter.start());
+    meter.set_float(349215, 4999876.0f);  // current reference
+    meter.set_float(watched, before);
+    Client client(meter);
+    QCOMPARE(modbus_write_register(client.ctx, command % 100000 - 1, 0), 1);
+    QCOMPARE(meter.to_float(watched), before);  // 0 is not the command
+    QCOMPARE(modbus_write_register(client.ctx, command % 100000 - 1, 1), 1);
+    QCOMPARE(meter.to_float(watched), after);
+    QCOMPARE(meter.to_float(349215), 4999876.0f);  // the current reference stays
 }
 
 void TestMeter::setDoseFollowsPreset_data() {

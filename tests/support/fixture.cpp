@@ -10,6 +10,7 @@
 
 #include "app/config.h"
 #include "link/linklib.h"
+#include "tabs/widgets.h"
 
 void load_link_library_for_tests() {
     std::string error;
@@ -108,8 +109,34 @@ void MessageBoxCatcher::look() {
     }
 }
 
+void pick_radio(QWidget* root, const QString& group, const QString& text) {
+    auto* choice = root->findChild<RadioChoice*>(group);
+    QVERIFY2(choice, qPrintable("no radio group " + group));
+    QAbstractButton* picked = nullptr;
+    for (QAbstractButton* button : choice->group()->buttons()) {
+        if (button->text() != text) continue;
+        QVERIFY2(!picked, qPrintable("two buttons read " + text + " in " + group));
+        picked = button;
+    }
+    QVERIFY2(picked, qPrintable("no button " + text + " in " + group));
+    QVERIFY2(picked->isVisibleTo(root), qPrintable("button " + text + " is not shown"));
+    picked->click();
+}
+
+QString radio_text(QWidget* root, const QString& group) {
+    auto* choice = root->findChild<RadioChoice*>(group);
+    if (!choice) return QStringLiteral("no group ") + group;
+    QAbstractButton* checked = choice->group()->checkedButton();
+    return checked ? checked->text() : QStringLiteral("none");
+}
+
 void set_widgets(QWidget* root, const QStringList& setup) {
     for (const QString& item : setup) {
+        const QString group = item.section(':', 0, 0);
+        if (item.contains(':') && root->findChild<RadioChoice*>(group)) {
+            pick_radio(root, group, item.section(':', 1));
+            continue;
+        }
         const QString name = item.section('=', 0, 0), value = item.section('=', 1);
         if (auto* field = root->findChild<QLineEdit*>(name)) {
             field->setText(value);

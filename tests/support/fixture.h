@@ -62,9 +62,16 @@ T* find(QWidget* root, const QString& name) {
     return widget;
 }
 
-// Sets widgets by "name=value" (a field's text, a list's entry) or clicks the
-// radio button "name".
+// Sets widgets by "name=value" (a field's text, a list's entry), "group:text" (clicks
+// the button of the radio group `group` whose visible text is `text`, as a user picks
+// it) or clicks the radio button "name".
 void set_widgets(QWidget* root, const QStringList& setup);
+
+// Clicks the shown button of the radio group (a RadioChoice named `group`) whose
+// visible text is `text`; fails the test when there is none or more than one.
+void pick_radio(QWidget* root, const QString& group, const QString& text);
+// The visible text of the marked button of a radio group; "none" when none is marked.
+QString radio_text(QWidget* root, const QString& group);
 
 // Presses the button named `name` below `root`.
 void press(QWidget* root, const QString& name);

@@ -21,9 +21,11 @@ const QStringList readall_traffic = {"R 400147 1", "I 349207 2", "I 349217 2", "
 
 // The tab after construction, then after the test's own choices, then after a
 // successful read-all of the registers set in `meter_values`.
-const QString defaults = "0|0.000|0.000|0|0|0|0|0|Вкл|Выкл|Выкл|1000.0|0|0";
-const QString before = "3|0.000|0.000|0|0|0|0|1|Выкл|Вкл|Вкл|1000.0|0|1";
-const QString all_read = "7|0.250|1800.000|65534|150|12|9|0|Вкл|Выкл|Выкл|1000.2|234|0";
+const QString defaults =
+    "0|0.000|0.000|0|0|0|0|Не обнулять расход|Вкл|Выкл|Выкл|1000.0|0|Не спрашивать";
+const QString before = "3|0.000|0.000|0|0|0|0|Обнулять расход|Выкл|Вкл|Вкл|1000.0|0|Спрашивать";
+const QString all_read =
+    "7|0.250|1800.000|65534|150|12|9|Не обнулять расход|Вкл|Выкл|Выкл|1000.2|234|Не спрашивать";
 
 }  // namespace
 
@@ -33,13 +35,11 @@ class TestAddParams : public QObject {
     Tab3* tab = nullptr;
     sim::Meter& meter() { return link->meter; }
 
-    // Lists by their text, fields by their text, radio groups by the marked value.
+    // Lists, fields and radio groups by the text the user sees.
     QString state() {
         auto list = [&](const char* name) { return find<QComboBox>(tab, name)->currentText(); };
         auto text = [&](const char* name) { return find<QLineEdit>(tab, name)->text(); };
-        auto radio = [&](const char* name) {
-            return QString::number(find<RadioChoice>(tab, name)->group()->checkedId());
-        };
+        auto radio = [&](const char* name) { return radio_text(tab, name); };
         return QStringList{list("const_filter_list"),
                            text("current_resist"),
                            text("reference_resist"),
@@ -99,27 +99,46 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("every read answered") << 0 << 14 << all_read;
         QTest::newRow("filter constant fails, list kept")
-            << 400147 << 14 << "3|0.250|1800.000|65534|150|12|9|0|Вкл|Выкл|Выкл|1000.2|234|0";
+            << 400147 << 14
+            << "3|0.250|1800.000|65534|150|12|9|Не обнулять расход|Вкл|Выкл|Выкл|1000.2|234|Не "
+               "спрашивать";
         QTest::newRow("current resistance fails, reading ends")
-            << 349207 << 2 << "7|0.000|0.000|0|0|0|0|1|Выкл|Вкл|Вкл|1000.0|0|1";
+            << 349207 << 2
+            << "7|0.000|0.000|0|0|0|0|Обнулять расход|Выкл|Вкл|Вкл|1000.0|0|Спрашивать";
         QTest::newRow("reference resistance fails, reading ends")
-            << 349217 << 3 << "7|0.250|0.000|0|0|0|0|1|Выкл|Вкл|Вкл|1000.0|0|1";
+            << 349217 << 3
+            << "7|0.250|0.000|0|0|0|0|Обнулять расход|Выкл|Вкл|Вкл|1000.0|0|Спрашивать";
         QTest::newRow("empty-pipe threshold fails")
-            << 416414 << 14 << "7|0.250|1800.000|error|150|12|9|0|Вкл|Выкл|Выкл|1000.2|234|0";
+            << 416414 << 14
+            << "7|0.250|1800.000|error|150|12|9|Не обнулять расход|Вкл|Выкл|Выкл|1000.2|234|Не "
+               "спрашивать";
         QTest::newRow("conductivity reaction time fails")
-            << 400146 << 14 << "7|0.250|1800.000|65534|150|12|error|0|Вкл|Выкл|Выкл|1000.2|234|0";
+            << 400146 << 14
+            << "7|0.250|1800.000|65534|150|12|error|Не обнулять расход|Вкл|Выкл|Выкл|1000.2|234|Не "
+               "спрашивать";
         QTest::newRow("empty-pipe reaction fails, radio kept")
-            << 400172 << 14 << "7|0.250|1800.000|65534|150|12|9|1|Вкл|Выкл|Выкл|1000.2|234|0";
+            << 400172 << 14
+            << "7|0.250|1800.000|65534|150|12|9|Обнулять расход|Вкл|Выкл|Выкл|1000.2|234|Не "
+               "спрашивать";
         QTest::newRow("conductivity check fails, list kept")
-            << 400185 << 14 << "7|0.250|1800.000|65534|150|12|9|0|Выкл|Выкл|Выкл|1000.2|234|0";
+            << 400185 << 14
+            << "7|0.250|1800.000|65534|150|12|9|Не обнулять расход|Выкл|Выкл|Выкл|1000.2|234|Не "
+               "спрашивать";
         QTest::newRow("mass calculation fails, list kept")
-            << 400192 << 14 << "7|0.250|1800.000|65534|150|12|9|0|Вкл|Выкл|Вкл|1000.2|234|0";
-        QTest::newRow("density fails")
-            << 449467 << 14 << "7|0.250|1800.000|65534|150|12|9|0|Вкл|Выкл|Выкл|error|234|0";
+            << 400192 << 14
+            << "7|0.250|1800.000|65534|150|12|9|Не обнулять расход|Вкл|Выкл|Вкл|1000.2|234|Не "
+               "спрашивать";
+        QTest::newRow("density fails") << 449467 << 14
+                                       << "7|0.250|1800.000|65534|150|12|9|Не обнулять "
+                                          "расход|Вкл|Выкл|Выкл|error|234|Не спрашивать";
         QTest::newRow("password fails, reading ends")
-            << 416424 << 13 << "7|0.250|1800.000|65534|150|12|9|0|Вкл|Выкл|Выкл|1000.2|0|1";
+            << 416424 << 13
+            << "7|0.250|1800.000|65534|150|12|9|Не обнулять "
+               "расход|Вкл|Выкл|Выкл|1000.2|0|Спрашивать";
         QTest::newRow("password question fails, radio kept")
-            << 400158 << 14 << "7|0.250|1800.000|65534|150|12|9|0|Вкл|Выкл|Выкл|1000.2|234|1";
+            << 400158 << 14
+            << "7|0.250|1800.000|65534|150|12|9|Не обнулять "
+               "расход|Вкл|Выкл|Выкл|1000.2|234|Спрашивать";
         QTest::newRow("meter answers nothing: lists and radios kept") << -1 << 2 << before;
     }
     void readall() {
@@ -127,9 +146,9 @@ private slots:
         QFETCH(int, requests);
         QFETCH(QString, shown);
         meter_values();
-        set_widgets(tab, {"const_filter_list=3", "enabled_empty_pipe_1",
+        set_widgets(tab, {"const_filter_list=3", "enabled_empty_pipe:Обнулять расход",
                           "enabling_measurement_list=Выкл", "algoritm_compensation_list=Вкл",
-                          "calculation_weight_list=Вкл", "enabled_password_1"});
+                          "calculation_weight_list=Вкл", "enabled_password:Спрашивать"});
         QCOMPARE(state(), before);
         if (fault > 0) meter().set_fault({sim::FaultKind::exception, fault, fault});
         if (fault < 0) meter().set_fault({sim::FaultKind::exception});
@@ -194,7 +213,8 @@ private slots:
         QTest::newRow("empty-pipe reaction default")
             << QStringList{} << "entryemptypipe" << QStringList{"W 400172 0"};
         QTest::newRow("empty-pipe reaction zeroes flow")
-            << QStringList{"enabled_empty_pipe_1"} << "entryemptypipe" << QStringList{"W 400172 1"};
+            << QStringList{"enabled_empty_pipe:Обнулять расход"} << "entryemptypipe"
+            << QStringList{"W 400172 1"};
         QTest::newRow("conductivity check off")
             << QStringList{"enabling_measurement_list=Выкл"} << "entryenablingmeasurement"
             << QStringList{"W 400185 1"};
@@ -213,8 +233,8 @@ private slots:
                                   << "entrypasswordpermissin" << QStringList{"W 416424 123"};
         QTest::newRow("password not a number")
             << QStringList{"password_permissin=12a"} << "entrypasswordpermissin" << QStringList{};
-        QTest::newRow("ask for the password")
-            << QStringList{"enabled_password_1"} << "entrypassword" << QStringList{"W 400158 1"};
+        QTest::newRow("ask for the password") << QStringList{"enabled_password:Спрашивать"}
+                                              << "entrypassword" << QStringList{"W 400158 1"};
     }
     void writes() {
         QFETCH(QStringList, setup);
@@ -225,6 +245,37 @@ private slots:
         press(tab, button);
         QCOMPARE(take_traffic(meter()), traffic);
         QCOMPARE(state(), shown);  // nothing is read back
+    }
+
+    // Every radio button picked by its visible text, and the value that reaches the meter.
+    void radio_text_to_wire_data() {
+        QTest::addColumn<QString>("pick");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("request");
+        QTest::newRow("keep flow") << "enabled_empty_pipe:Не обнулять расход"
+                                   << "entryemptypipe"
+                                   << "W 400172 0";
+        QTest::newRow("zero flow") << "enabled_empty_pipe:Обнулять расход"
+                                   << "entryemptypipe"
+                                   << "W 400172 1";
+        QTest::newRow("do not ask") << "enabled_password:Не спрашивать"
+                                    << "entrypassword"
+                                    << "W 400158 0";
+        QTest::newRow("ask") << "enabled_password:Спрашивать"
+                             << "entrypassword"
+                             << "W 400158 1";
+    }
+    void radio_text_to_wire() {
+        QFETCH(QString, pick);
+        QFETCH(QString, button);
+        QFETCH(QString, request);
+        // start from the other button, so the pick is a change
+        const QString group = pick.section(':', 0, 0);
+        for (QAbstractButton* other : find<RadioChoice>(tab, group)->group()->buttons())
+            if (other->text() != pick.section(':', 1)) other->click();
+        set_widgets(tab, {pick});
+        press(tab, button);
+        QCOMPARE(take_traffic(meter()), QStringList{request});
     }
 
     void password_is_masked_until_shown() {

@@ -1,0 +1,143 @@
+// The toolbox: the meter search over 247 addresses at one bit rate against 247 x its
+// per-address wait; the measurement polling cycle with the exchange monitor open and
+// closed (and the recorder's own cost per exchange); the flow chart's cost per update
+// with 10 and 60 minutes of points at 3 cycles a second.
+// Run from the build folder: cd build && QT_QPA_PLATFORM=offscreen ./bench/bench_tools
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/config.h"
+#include "app/main_window.h"
+#include "link/program_params.h"
+#include "link/traffic.h"
+#include "meter.h"
+#include "tabs/measure.h"
+#include "tools/flow_chart.h"
+#include "tools/scan_window.h"
+#include "tools/traffic_window.h"
+
+namespace {
+
+void scan_time(sim::Meter& meter) {
+    const double wait = 0.1;
+    Scanner scanner;
+    ScanPlan plan{QString::fromStdString(meter.port()), {19200}, 1, 247, wait};
+    bool done = false;
+    int found = 0;
+    QObject::connect(&scanner, &Scanner::found, [&](const FoundMeter&) { ++found; });
+    QObject::connect(&scanner, &Scanner::finished, [&](bool, const QString&) { done = true; });
+    QElapsedTimer clock;
+    clock.start();
+    scanner.start(plan);
+    while (!done) QTest::qWait(5);
+    double seconds = clock.nsecsElapsed() / 1e9;
+    std::printf(
+        "search, 247 addresses at 19200 bit/s, wait %.1f s: %.2f s, %.3f x 247 x wait "
+        "(%d found)\n",
+        wait, seconds, seconds / (247 * wait), found);
+}
+
+// Mean measurement cycle over `seconds` of polling, from the meter's log.
+double cycle_ms(MainWindow& window, sim::Meter& meter, double seconds) {
+    window.tabs->setCurrentIndex(1);
+    meter.clear_log();
+    QElapsedTimer clock;
+    clock.start();
+    window.tab1->startread();
+    QTest::qWait(int(seconds * 1000));
+    window.tab1->stopread();
+    double elapsed = clock.nsecsElapsed() / 1e9;
+    size_t requests = meter.log().size();
+    while (window.tab1->polling()) QTest::qWait(5);
+    return elapsed / (double(requests) / 29.0) * 1000;
+}
+
+void monitor_cost(sim::Meter& meter) {
+    MainWindow window;
+    window.show();
+    window.tab8->com_port->setEditText(QString::fromStdString(meter.port()));
+    window.tab8->response_timeout->setText("0.5");
+    window.submit_change();
+    meter.set_throttle_baud(19200);
+    double closed = 0, open = 0;
+    const int rounds = 3;
+    for (int i = 0; i < rounds; ++i) {
+        closed += cycle_ms(window, meter, 4);
+        window.open_traffic();
+        open += cycle_ms(window, meter, 4);
+        window.traffic_window->close();
+    }
+    closed /= rounds;
+    open /= rounds;
+    std::printf(
+        "measurement cycle at 19200 bit/s: monitor closed %.2f ms, open %.2f ms, "
+        "ratio open/closed %.3f (%d rounds of 4 s each)\n",
+        closed, open, open / closed, rounds);
+    meter.set_throttle_baud(0);
+    window.close_connection();
+
+    // the recorder alone: one entry with two words, as a register read records it
+    uint16_t words[2] = {1, 2};
+    const int n = 200000;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < n; ++i)
+        traffic::record({false, 332799, 2, words}, 0, std::chrono::steady_clock::now());
+    double per = clock.nsecsElapsed() / 1e3 / n;
+    std::printf("recorder: %.2f us per exchange, %.1f us per 29-read cycle\n", per, per * 29);
+}
+
+void chart_cost(int minutes) {
+    FlowChart chart;
+    chart.resize(900, 420);
+    chart.set_span_minutes(minutes);
+    const qint64 t0 = 1'800'000'000'000;
+    const int points = minutes * 60 * 3;
+    for (int i = 0; i < points; ++i)
+        chart.add({t0 + i * 333, 10 + 5 * std::sin(i / 50.0), 10 + std::sin(i / 300.0)});
+    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> costs;
+    for (int i = points; i < points + 300; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        chart.add({t0 + i * 333, 10 + 5 * std::sin(i / 50.0), 10 + std::sin(i / 300.0)});
+        chart.render(&image);
+        costs.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    std::sort(costs.begin(), costs.end());
+    double mean = 0;
+    for (double c : costs) mean += c;
+    mean /= costs.size();
+    std::printf(
+        "chart update, %d min span (%d points, 900x420): mean %.3f ms, median %.3f ms, "
+        "worst %.3f ms\n",
+        minutes, points, mean, costs[costs.size() / 2], costs.back());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    std::string error;
+    if (!config::start(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    sim::Options options;
+    options.slave = 1;
+    sim::Meter meter(options);
+    if (!meter.start()) return 1;
+
+    chart_cost(10);
+    chart_cost(60);
+    monitor_cost(meter);
+    scan_time(meter);
+    meter.stop();
+    return 0;
+}

@@ -1,0 +1,87 @@
+// Screenshots of the main window and the three tool windows against simulated
+// meters, for the README. Run by scripts/screenshots from the build folder:
+//   QT_QPA_PLATFORM=offscreen ./docs/screenshots <folder>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/config.h"
+#include "app/main_window.h"
+#include "link/program_params.h"
+#include "meter.h"
+#include "tabs/measure.h"
+#include "tools/chart_window.h"
+#include "tools/scan_window.h"
+#include "tools/traffic_window.h"
+
+namespace {
+
+bool save(QWidget* window, const QString& folder, const char* name) {
+    QString path = QDir(folder).filePath(name);
+    bool ok = window->grab().save(path, "PNG");
+    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+template <class Done>
+void wait_until(Done done, int ms) {
+    for (int waited = 0; !done() && waited < ms; waited += 20) QTest::qWait(20);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
+    QDir().mkpath(folder);
+    std::string error;
+    if (!config::start(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    sim::Options first_options;
+    first_options.live = true;
+    sim::Meter first(first_options);
+    sim::Options second_options;
+    second_options.slave = 12;
+    second_options.identification = "КАЛМИР КСИ Ду80 12";
+    sim::Meter second(second_options);
+    first.share_line(second);
+    if (!first.start()) return 1;
+    QString port = QString::fromStdString(first.port());
+    first.set_throttle_baud(19200);
+
+    MainWindow window;
+    window.show();
+
+    // the search over the first addresses finds both meters
+    window.open_scan();
+    ScanWindow* scan = window.scan_window;
+    scan->port->setEditText(port);
+    for (QCheckBox* box : scan->rate_boxes) box->setChecked(box->text() == "19200");
+    scan->last_address->setText("15");
+    scan->wait->setText("0.05");
+    scan->start_scan();
+    wait_until([&] { return !scan->scanner->running(); }, 30000);
+    bool ok = save(scan, folder, "scan.png");
+
+    // connect and poll the measurement tab with the monitor and the chart open
+    window.open_traffic();
+    window.open_chart();
+    window.connect_to(1, port, 19200);
+    window.tabs->setCurrentIndex(1);
+    window.tab1->startread();
+    window.chart_window->span->setCurrentIndex(0);  // "1 мин"
+    QTest::qWait(30000);
+    ok = save(&window, folder, "main.png") && ok;
+    ok = save(window.traffic_window, folder, "traffic.png") && ok;
+    ok = save(window.chart_window, folder, "chart.png") && ok;
+    window.tab1->stopread();
+    wait_until([&] { return !window.tab1->polling(); }, 10000);
+    window.close();
+    first.stop();
+    return ok ? 0 : 1;
+}

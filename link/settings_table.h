@@ -1,0 +1,41 @@
+// The meter's settings as one list: every register a page reads and writes back as
+// a setting, with the page and label it is shown under. The settings backup reads,
+// compares and restores exactly these. Commands (zeroing, initialization, the
+// calibration switches, dosing start and stop) are kept apart and never restored.
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "link/registers.h"
+
+// How a setting lies in the registers, and so which access functions move it.
+enum class SettingKind {
+    byte,     // one register, read_discrete / write_discrete (0 to 255)
+    word,     // one register, read_16 / write_discrete_16 (0 to 65535)
+    int32,    // two registers, read_discrete32 / write_discrete_32
+    float32,  // two registers, read_entry in `format` / write_entry
+};
+
+struct Setting {
+    int reference;
+    SettingKind kind;
+    ValueFormat format;  // how the page shows it (format_int4 for whole numbers)
+    QString page;        // the tab it is on
+    QString label;       // its label there, sub-tab or frame first where the page has several
+};
+
+const std::vector<Setting>& settings_table();
+// The setting of `reference`, or nullptr.
+const Setting* find_setting(int reference);
+
+// Registers the pages write that start or stop something in the meter.
+const std::vector<int>& command_registers();
+
+// The meter's own network address and bit rate: writing them cuts the link.
+bool cuts_link(int reference);
+// Settings that belong to one physical meter (its serial number and operating time).
+bool identifies_meter(int reference);
+
+// Number of registers a setting takes.
+int register_count(SettingKind kind);

@@ -1,0 +1,163 @@
+// The sub-tabs "Вход управл.", "Связь" and "HART".
+#include <QVBoxLayout>
+
+#include "app/config.h"
+#include "link/program_params.h"
+#include "link/registers.h"
+#include "tabs/main_params.h"
+#include "tabs/main_params_rows.h"
+
+using namespace main_params;
+
+namespace {
+
+QFrame* separator(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+// How long the reset waits for the meter's echo: the wire time of request and echo
+// with their silences, and the meter's own answer delay.
+int echo_wait_ms(int rate) {
+    if (rate <= 0) rate = 19200;
+    return (8 + 8 + 7) * 10 * 1000 / rate + 300;
+}
+
+}  // namespace
+
+void Tab2::create_enter_rule() {
+    auto* content = new QWidget;
+    auto* page = new QVBoxLayout(content);
+    page->addWidget(bold_label(
+        QStringLiteral("Активный уровень на входе управления - старт/стоп дозатора"), content));
+    // The control input codes its level the other way round from the outputs.
+    page->addWidget(
+        make_choice_frame(QStringLiteral("Активный уровень"), active_level,
+                          QStringLiteral("active_level"), {{0, "Высокий"}, {1, "Низкий"}}, content),
+        0, Qt::AlignLeft);
+    page->addWidget(
+        write_button(QStringLiteral("entryactivelevel"), content, [this] { entryactivelevel(); }),
+        0, Qt::AlignLeft);
+    page->addStretch(1);
+    replace_content(sub_tab(5), content);
+}
+
+void Tab2::create_connection() {
+    auto* content = new QWidget;
+    auto* page = new QVBoxLayout(content);
+    auto* form = new QGridLayout;
+    add_row(form, 0, address_connection.make(content), QStringLiteral("Сетевой адрес"),
+            write_button(QStringLiteral("entryaddressconnection"), content,
+                         [this] { entryaddressconnection(); }));
+    add_row(form, 1, rts.make(content), QStringLiteral("Задержка RTS, мс"),
+            write_button(QStringLiteral("entryrts"), content, [this] { entryrts(); }));
+    add_row(form, 2, rate_list.make(content), QStringLiteral("Скорость бод"),
+            write_button(QStringLiteral("entryrate"), content, [this] { entryrate(); }));
+    add_row(form, 3, delay.make(content), QStringLiteral("М/б задержка, мс"),
+            write_button(QStringLiteral("entrydelay"), content, [this] { entrydelay(); }));
+    form->addWidget(separator(content), 4, 0, 1, 3);
+    add_row(form, 5, protocol_list.make(content), QStringLiteral("Протокол"),
+            write_button(QStringLiteral("entryprotocol"), content, [this] { entryprotocol(); }));
+    form->addWidget(separator(content), 6, 0, 1, 3);
+    form->addWidget(
+        make_button(QStringLiteral("Сброс настроек связи по умолчанию"),
+                    QStringLiteral("resetsettings"), content, [this] { resetsettings(); }),
+        7, 0, 1, 3, Qt::AlignLeft);
+    page->addLayout(form);
+    page->addStretch(1);
+    replace_content(sub_tab(6), content);
+}
+
+void Tab2::create_hart() {
+    auto* content = new QWidget;
+    auto* page = new QVBoxLayout(content);
+    auto* form = new QGridLayout;
+    add_row(
+        form, 0, short_adress.make(content), QStringLiteral("Короткий адрес HART"),
+        write_button(QStringLiteral("writeshortadress"), content, [this] { writeshortadress(); }));
+    add_row(form, 1, current_formulation_list.make(content), QStringLiteral("Формирование тока"),
+            write_button(QStringLiteral("writecurrentformulation"), content,
+                         [this] { writecurrentformulation(); }));
+    add_row(form, 2, time_current.make(content), QStringLiteral("Время установления тока, сек"),
+            nullptr);
+    add_row(form, 3, fix_current.make(content), QStringLiteral("Фиксированный ток, мА"), nullptr);
+    add_row(form, 4, q_low.make(content), QStringLiteral("Qнижн. (для 4 мА), м3/ч"), nullptr);
+    add_row(form, 5, q_high.make(content), QStringLiteral("Qверх. (для 20 мА), м3/ч"), nullptr);
+    form->addWidget(write_button(
+                        QStringLiteral("writeparams"), content, [this] { writeparams(); },
+                        QStringLiteral("\n\n\nЗапись\n\n\n")),
+                    2, 2, 4, 1);
+    add_row(form, 6, test_mode_hart_list.make(content), QStringLiteral("Тестовый режим"),
+            write_button(QStringLiteral("writetestmode"), content, [this] { writetestmode(); }));
+    add_row(form, 7, test_consumption.make(content), QStringLiteral("Тестовый расход, м3/ч"),
+            write_button(QStringLiteral("clickwritetestconsumption"), content,
+                         [this] { clickwritetestconsumption(); }));
+    page->addLayout(form);
+    page->addStretch(1);
+    replace_content(sub_tab(7), content);
+}
+
+void Tab2::read_enter_rule() { active_level->take(read_discrete(active_level_reg), 0, 1); }
+
+void Tab2::read_connection() {
+    show_read(address_connection, read_discrete(address_connection_reg));
+    show_read(rts, read_discrete(rts_reg));
+    select_entry(rate_list, read_discrete(rate_reg));
+    show_read(delay, read_16(delay_reg));
+    select_entry(protocol_list, read_16(protocol_reg));
+}
+
+void Tab2::read_hart() {
+    show_read(short_adress, read_discrete(short_adress_reg));
+    select_entry(current_formulation_list, read_discrete(current_formulation_reg));
+    show_read(time_current, read_entry(time_current_reg, format_float3));
+    show_read(fix_current, read_entry(fix_current_reg, format_float3));
+    show_read(q_low, read_entry(q_low_reg, format_float3));
+    show_read(q_high, read_entry(q_high_reg, format_float3));
+    select_entry(test_mode_hart_list, read_discrete(test_mode_hart_reg));
+    show_read(test_consumption, read_entry(test_consumption_reg, format_float3));
+}
+
+void Tab2::entryactivelevel() { write_discrete(active_level->value(), active_level_reg); }
+
+void Tab2::entryaddressconnection() {
+    write_discrete(address_connection.text(), address_connection_reg);
+}
+
+void Tab2::entryrts() { write_discrete(rts.text(), rts_reg); }
+
+void Tab2::entryrate() { write_discrete(rate_list.index(), rate_reg); }
+
+void Tab2::entrydelay() { write_discrete_16(delay.text(), delay_reg); }
+
+void Tab2::entryprotocol() { write_discrete_16(protocol_list.index(), protocol_reg); }
+
+void Tab2::resetsettings() {
+    if (config::COM_port.isEmpty()) return;
+    // Written on a second handle of the port under the link lock, so it never falls
+    // inside a register exchange. The meter's echo is taken off the line under the
+    // same lock: left there, it would be read as the answer to the next request.
+    exchange_raw_frame(config::COM_port, config::rate, link_reset_frame(config::device_num), 8,
+                       echo_wait_ms(config::rate), nullptr);
+}
+
+void Tab2::writeshortadress() { write_discrete(short_adress.text(), short_adress_reg); }
+
+void Tab2::writecurrentformulation() {
+    write_discrete(current_formulation_list.index(), current_formulation_reg);
+}
+
+void Tab2::writeparams() {
+    write_entry(time_current.text(), time_current_reg);
+    write_entry(fix_current.text(), fix_current_reg);
+    write_entry(q_low.text(), q_low_reg);
+    write_entry(q_high.text(), q_high_reg);
+}
+
+void Tab2::writetestmode() { write_discrete(test_mode_hart_list.index(), test_mode_hart_reg); }
+
+void Tab2::clickwritetestconsumption() {
+    write_entry(test_consumption.text(), test_consumption_reg);
+}

@@ -1,0 +1,149 @@
+// The link-settings reset of the main parameters page against a simulated meter:
+// the frame's bytes as the meter receives them, no frame without a port, the link
+// usable right after, and never a frame inside a polling worker's exchange.
+#include <QByteArray>
+#include <QTabWidget>
+#include <QTest>
+
+#include "app/config.h"
+#include "support/fixture.h"
+#include "tabs/main_params.h"
+#include "tabs/measure.h"
+
+namespace {
+
+QByteArray raw(const sim::Request& request) {
+    return QByteArray(reinterpret_cast<const char*>(request.raw.data()),
+                      static_cast<qsizetype>(request.raw.size()));
+}
+
+const QByteArray reset_at_1 = QByteArray::fromHex("010800010001700B");
+
+}  // namespace
+
+class TestMainParamsReset : public QObject {
+    Q_OBJECT
+    MeterLink* link = nullptr;
+    Tab2* tab = nullptr;
+    sim::Meter& meter() { return link->meter; }
+
+    // The state the connection tab leaves after opening a link at `address`.
+    void link_opened_at(int address) {
+        config::device_num = address;
+        config::COM_port = link->port();
+        config::rate = 19200;
+    }
+
+    void press_reset() {
+        find<QTabWidget>(tab, "notebook_perifery")->setCurrentIndex(5);  // "Связь"
+        press(tab, "resetsettings");
+    }
+
+private slots:
+    void initTestCase() { link = new MeterLink; }
+    void cleanupTestCase() { delete link; }
+    void init() {
+        config::reset();
+        meter().clear_faults();
+        meter().set_throttle_baud(0);
+        QVERIFY(link->open());
+        tab = new Tab2(nullptr);
+    }
+    void cleanup() {
+        delete tab;
+        meter().set_throttle_baud(0);
+    }
+
+    void frame_bytes_data() {
+        QTest::addColumn<int>("address");
+        QTest::addColumn<QByteArray>("frame");
+        QTest::newRow("address 1") << 1 << QByteArray::fromHex("010800010001700B");
+        QTest::newRow("address 247") << 247 << QByteArray::fromHex("F70800010001649D");
+    }
+    void frame_bytes() {
+        QFETCH(int, address);
+        QFETCH(QByteArray, frame);
+        link_opened_at(address);
+        press_reset();
+        QVERIFY(meter().wait_for_requests(1, std::chrono::seconds(5)));
+        const std::vector<sim::Request> log = meter().take_log();
+        QCOMPARE(wire(log), QStringList{"RESET"});
+        QCOMPARE(raw(log.front()).toHex(' '), frame.toHex(' '));
+    }
+
+    // The address is the link's, not the one in "Сетевой адрес".
+    void goes_to_the_address_of_the_link() {
+        link_opened_at(1);
+        find<QTabWidget>(tab, "notebook_perifery")->setCurrentIndex(5);
+        type_into(tab, "address_connection", "247");
+        press(tab, "resetsettings");
+        QVERIFY(meter().wait_for_requests(1, std::chrono::seconds(5)));
+        QCOMPARE(raw(meter().take_log().front()).toHex(' '), reset_at_1.toHex(' '));
+    }
+
+    void nothing_without_a_port_data() {
+        QTest::addColumn<QString>("port");
+        QTest::newRow("no link opened since start") << QString();
+        QTest::newRow("port that cannot be opened") << "/dev/no-such-port";
+    }
+    void nothing_without_a_port() {
+        QFETCH(QString, port);
+        link_opened_at(1);
+        config::COM_port = port;
+        press_reset();
+        QTest::qWait(100);
+        QVERIFY(meter().log().empty());
+        QVERIFY(read_discrete(400002).ok());  // the link library's link is untouched
+    }
+
+    // The meter echoes the reset; the echo must not be taken for the answer to the
+    // next request, even when it comes at the wire's pace.
+    void link_answers_right_after_a_reset() {
+        meter().set_throttle_baud(19200);
+        link_opened_at(1);
+        for (int i = 0; i < 5; ++i) {
+            press_reset();
+            IntRead read = read_discrete(400137);
+            QVERIFY2(read.ok(), "the read after the reset failed");
+            QCOMPARE(*read.value, qint64(meter().word(400137)));
+        }
+        QCOMPARE(take_traffic(meter()).count("RESET"), 5);
+    }
+
+    // A reset pressed while the measurement worker polls lands between its
+    // exchanges, whole, and the worker sees no failed read.
+    void never_inside_a_worker_exchange() {
+        meter().set_throttle_baud(19200);  // exchanges long enough to be hit
+        link_opened_at(1);
+        MessageBoxCatcher catcher;
+        config::tab_num = 1;
+        Tab1 measure(nullptr);
+        press(&measure, "startread");
+        QVERIFY(meter().wait_for_requests(3, std::chrono::seconds(5)));
+        constexpr int resets = 8;
+        for (int i = 0; i < resets; ++i) {
+            press_reset();
+            QTest::qWait(7 * (i + 1) % 40);  // land at different points of the cycle
+        }
+        press(&measure, "stopread");
+        QTRY_VERIFY_WITH_TIMEOUT(!measure.polling(), 10000);
+        const std::vector<sim::Request> log = meter().take_log();
+        int seen = 0;
+        for (const sim::Request& request : log) {
+            QVERIFY2(request.valid, qPrintable("broken frame: " + wire(request)));
+            if (request.function == 8) {
+                QCOMPARE(raw(request).toHex(' '), reset_at_1.toHex(' '));
+                ++seen;
+            } else {
+                QVERIFY2(request.function == 3 || request.function == 4,
+                         qPrintable("unexpected request " + wire(request)));
+            }
+        }
+        QCOMPARE(seen, resets);
+        QVERIFY2(catcher.seen.isEmpty(), qPrintable(catcher.seen.join(", ")));
+        QVERIFY(log.size() > size_t(resets) + 10);  // the worker kept polling around them
+    }
+};
+
+QTEST_MAIN(TestMainParamsReset)
+#include "tst_main_params_reset.moc"

@@ -1,0 +1,122 @@
+#include "backup_meter.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+namespace {
+
+constexpr int serial_number_reg = 432777;
+
+std::vector<uint16_t> split(long long value) {
+    const auto bits = static_cast<uint32_t>(value);
+    return {static_cast<uint16_t>(bits >> 16), static_cast<uint16_t>(bits & 0xFFFF)};
+}
+
+int position(int reference) {
+    const auto& t = settings_table();
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (t[i].reference == reference) return static_cast<int>(i);
+    return static_cast<int>(t.size());
+}
+
+// The write of the page's access function, with the register words as they were:
+// a float is sent as its exact bits, not as a rounded text.
+void write_setting_words(const Setting& setting, const std::vector<uint16_t>& words) {
+    switch (setting.kind) {
+        case SettingKind::byte:
+            write_discrete(static_cast<long long>(words.at(0)), setting.reference);
+            break;
+        case SettingKind::word:
+            write_discrete_16(static_cast<long long>(words.at(0)), setting.reference);
+            break;
+        case SettingKind::int32:
+        case SettingKind::float32:
+            write_discrete_32((static_cast<long long>(words.at(0)) << 16) | words.at(1),
+                              setting.reference);
+            break;
+    }
+}
+
+}  // namespace
+
+std::optional<std::vector<uint16_t>> read_setting_words(const Setting& setting) {
+    if (register_count(setting.kind) == 1) {
+        const IntRead r = read_16(setting.reference);
+        if (!r.ok()) return std::nullopt;
+        return std::vector<uint16_t>{static_cast<uint16_t>(*r.value)};
+    }
+    const IntRead r = read_discrete32(setting.reference);
+    if (!r.ok()) return std::nullopt;
+    return split(*r.value);
+}
+
+std::optional<Backup> read_meter(const QString& identification,
+                                 const std::function<bool(int, int)>& step) {
+    const auto& table = settings_table();
+    const int total = static_cast<int>(table.size());
+    Backup backup;
+    backup.identification = identification;
+    backup.date = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    backup.program_version = QStringLiteral(KALMIR_VERSION);
+    for (int i = 0; i < total; ++i) {
+        if (!step(i, total)) return std::nullopt;
+        const Setting& setting = table[i];
+        SavedSetting s;
+        s.reference = setting.reference;
+        s.label = setting.label;
+        if (auto words = read_setting_words(setting)) {
+            s.ok = true;
+            s.words = *words;
+            s.value = shown_value(setting, s.words);
+        }
+        if (s.ok && setting.reference == serial_number_reg)
+            backup.serial_number = static_cast<int32_t>((uint32_t(s.words[0]) << 16) | s.words[1]);
+        backup.settings.push_back(s);
+    }
+    if (!step(total, total)) return std::nullopt;
+    return backup;
+}
+
+std::vector<Difference> differences(const Backup& left, const Backup& right) {
+    std::vector<Difference> found;
+    for (const Setting& setting : settings_table()) {
+        const SavedSetting* l = left.find(setting.reference);
+        const SavedSetting* r = right.find(setting.reference);
+        if (!l || !r) continue;
+        if (l->ok == r->ok && (!l->ok || l->words == r->words)) continue;
+        found.push_back({&setting, *l, *r});
+    }
+    return found;
+}
+
+bool ticked_by_default(const Setting& setting) {
+    return !cuts_link(setting.reference) && !identifies_meter(setting.reference);
+}
+
+std::vector<SavedSetting> restore_order(std::vector<SavedSetting> chosen) {
+    std::stable_sort(
+        chosen.begin(), chosen.end(), [](const SavedSetting& a, const SavedSetting& b) {
+            const bool a_last = cuts_link(a.reference), b_last = cuts_link(b.reference);
+            if (a_last != b_last) return b_last;
+            return position(a.reference) < position(b.reference);
+        });
+    return chosen;
+}
+
+std::vector<Restored> restore_settings(const std::vector<SavedSetting>& chosen) {
+    std::vector<Restored> results;
+    for (const SavedSetting& s : restore_order(chosen)) {
+        const Setting* setting = find_setting(s.reference);
+        if (!setting || !s.ok) continue;
+        Restored r{s, std::nullopt, false};
+        try {
+            write_setting_words(*setting, s.words);
+        } catch (const ValueRefused&) {
+            r.refused = true;
+        }
+        results.push_back(r);
+    }
+    for (Restored& r : results)
+        if (!r.refused) r.read_back = read_setting_words(*find_setting(r.wanted.reference));
+    return results;
+}

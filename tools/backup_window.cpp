@@ -1,0 +1,274 @@
+#include "backup_window.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "tabs/widgets.h"
+
+namespace {
+
+const QString files_filter = QStringLiteral("Настройки прибора (*.json)");
+
+enum Column { tick_column, page_column, label_column, left_column, right_column };
+
+QString text_of(const SavedSetting& s) { return s.ok ? s.value : read_error; }
+
+}  // namespace
+
+BackupWindow::BackupWindow(std::function<QString()> identification, QWidget* parent)
+    : QWidget(parent, Qt::Window), identification_(std::move(identification)) {
+    setWindowTitle(QStringLiteral("Настройки прибора"));
+    setObjectName(QStringLiteral("settings_backup"));
+    resize(900, 600);
+    ask = [this](const QString& title, const QString& text) {
+        return QMessageBox::question(this, title, text) == QMessageBox::Yes;
+    };
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(make_button(QStringLiteral("Сохранить в файл"),
+                                   QStringLiteral("savesettings"), this,
+                                   [this] { savesettings(); }));
+    buttons->addWidget(make_button(QStringLiteral("Сравнить файл с прибором"),
+                                   QStringLiteral("comparewithmeter"), this,
+                                   [this] { comparewithmeter(); }));
+    buttons->addWidget(make_button(QStringLiteral("Сравнить два файла"),
+                                   QStringLiteral("comparefiles"), this,
+                                   [this] { comparefiles(); }));
+    restore_button =
+        make_button(QStringLiteral("Восстановить отмеченные"), QStringLiteral("restoresettings"),
+                    this, [this] { restoresettings(); });
+    restore_button->setEnabled(false);
+    buttons->addWidget(restore_button);
+    buttons->addStretch(1);
+
+    table = new QTableWidget(0, 5, this);
+    table->setObjectName(QStringLiteral("differences"));
+    table->setAccessibleName(QStringLiteral("Различающиеся настройки"));
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    status = new QLabel(this);
+    status->setObjectName(QStringLiteral("status"));
+    status->setWordWrap(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(table, 1);
+    layout->addWidget(status);
+    show_differences(QStringLiteral("В приборе"), false);
+}
+
+void BackupWindow::report(const QString& text, bool error) {
+    status->setText(text);
+    status->setAccessibleDescription(text);  // a screen reader reads the message, not a name
+    status->setStyleSheet(error ? QStringLiteral("color: red") : QString());
+}
+
+std::optional<Backup> BackupWindow::read_with_progress() {
+    QProgressDialog progress(QStringLiteral("Чтение настроек прибора"), QStringLiteral("Отмена"), 0,
+                             static_cast<int>(settings_table().size()), this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    auto backup = read_meter(identification_(), [&progress](int done, int) {
+        if (progress.wasCanceled()) return false;
+        progress.setValue(done);  // lets the window and "Отмена" answer between reads
+        return !progress.wasCanceled();
+    });
+    if (!backup) {
+        report(QStringLiteral("Чтение настроек прервано"));
+        return std::nullopt;
+    }
+    // nothing read at all is a missing link, not a meter whose settings all failed
+    if (std::none_of(backup->settings.begin(), backup->settings.end(),
+                     [](const SavedSetting& s) { return s.ok; })) {
+        report(QStringLiteral("Прибор не отвечает: ни одна настройка не прочитана"), true);
+        return std::nullopt;
+    }
+    return backup;
+}
+
+std::optional<Backup> BackupWindow::load(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        report(QStringLiteral("Файл %1 не открывается: %2").arg(path, file.errorString()), true);
+        return std::nullopt;
+    }
+    QString error;
+    auto backup = backup_from_json(file.readAll(), error);
+    if (!backup)
+        report(
+            QStringLiteral("Файл %1 не принят, в прибор ничего не записано: %2").arg(path, error),
+            true);
+    return backup;
+}
+
+void BackupWindow::savesettings() {
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить настройки"),
+                                                      QString(), files_filter);
+    if (!path.isEmpty()) save_to(path);
+}
+
+bool BackupWindow::save_to(const QString& path) {
+    auto backup = read_with_progress();
+    if (!backup) return false;
+    QSaveFile file(path);  // the old file stays whole until the new one is complete
+    if (!file.open(QIODevice::WriteOnly) || file.write(backup_to_json(*backup)) < 0 ||
+        !file.commit()) {
+        report(QStringLiteral("Файл %1 не записан: %2").arg(path, file.errorString()), true);
+        return false;
+    }
+    const auto failed = std::count_if(backup->settings.begin(), backup->settings.end(),
+                                      [](const SavedSetting& s) { return !s.ok; });
+    report(failed == 0 ? QStringLiteral("Сохранено настроек: %1").arg(backup->settings.size())
+                       : QStringLiteral("Сохранено настроек: %1, из них не прочитано: %2")
+                             .arg(backup->settings.size())
+                             .arg(failed),
+           failed != 0);
+    return true;
+}
+
+void BackupWindow::comparewithmeter() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Сравнить файл с прибором"), QString(), files_filter);
+    if (!path.isEmpty()) compare_with_meter(path);
+}
+
+void BackupWindow::comparefiles() {
+    const QString first =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Первый файл"), QString(), files_filter);
+    if (first.isEmpty()) return;
+    const QString second =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Второй файл"), QString(), files_filter);
+    if (!second.isEmpty()) compare_files(first, second);
+}
+
+bool BackupWindow::compare_with_meter(const QString& path) {
+    file_.reset();
+    meter_.reset();
+    shown_.clear();
+    show_differences(QStringLiteral("В приборе"), false);
+    auto file = load(path);
+    if (!file) return false;
+    auto meter = read_with_progress();
+    if (!meter) return false;
+    shown_ = differences(*file, *meter);
+    file_ = std::move(file);
+    meter_ = std::move(meter);
+    show_differences(QStringLiteral("В приборе"), true);
+    report(shown_.empty() ? QStringLiteral("Настройки прибора совпадают с файлом")
+                          : QStringLiteral("Различаются настроек: %1").arg(shown_.size()));
+    return true;
+}
+
+bool BackupWindow::compare_files(const QString& first, const QString& second) {
+    file_.reset();
+    meter_.reset();
+    shown_.clear();
+    show_differences(QStringLiteral("Во втором файле"), false);
+    auto a = load(first);
+    if (!a) return false;
+    auto b = load(second);
+    if (!b) return false;
+    shown_ = differences(*a, *b);
+    show_differences(QStringLiteral("Во втором файле"), false);
+    report(shown_.empty() ? QStringLiteral("Файлы совпадают")
+                          : QStringLiteral("Различаются настроек: %1").arg(shown_.size()));
+    return true;
+}
+
+void BackupWindow::show_differences(const QString& right_title, bool restorable) {
+    table->clearContents();
+    table->setHorizontalHeaderLabels({QStringLiteral("Записать"), QStringLiteral("Страница"),
+                                      QStringLiteral("Настройка"), QStringLiteral("В файле"),
+                                      right_title});
+    table->setColumnHidden(tick_column, !restorable);
+    table->setRowCount(static_cast<int>(shown_.size()));
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const Difference& d = shown_[row];
+        auto* tick = new QTableWidgetItem;
+        const bool can_write = restorable && d.left.ok;
+        tick->setFlags(can_write ? Qt::ItemIsUserCheckable | Qt::ItemIsEnabled : Qt::NoItemFlags);
+        if (can_write)
+            tick->setCheckState(ticked_by_default(*d.setting) ? Qt::Checked : Qt::Unchecked);
+        table->setItem(row, tick_column, tick);
+        table->setItem(row, page_column, new QTableWidgetItem(d.setting->page));
+        table->setItem(row, label_column, new QTableWidgetItem(d.setting->label));
+        table->setItem(row, left_column, new QTableWidgetItem(text_of(d.left)));
+        table->setItem(row, right_column, new QTableWidgetItem(text_of(d.right)));
+    }
+    table->resizeColumnsToContents();
+    restore_button->setEnabled(restorable && !shown_.empty());
+}
+
+std::vector<SavedSetting> BackupWindow::ticked() const {
+    std::vector<SavedSetting> chosen;
+    for (int row = 0; row < table->rowCount() && row < static_cast<int>(shown_.size()); ++row)
+        if (table->item(row, tick_column)->checkState() == Qt::Checked)
+            chosen.push_back(shown_[row].left);
+    return chosen;
+}
+
+void BackupWindow::restoresettings() {
+    if (!file_ || !meter_) return;
+    const std::vector<SavedSetting> chosen = restore_order(ticked());
+    if (chosen.empty()) {
+        report(QStringLiteral("Не отмечено ни одной настройки"));
+        return;
+    }
+    if (file_->serial_number && meter_->serial_number &&
+        *file_->serial_number != *meter_->serial_number &&
+        !ask(QStringLiteral("Другой прибор"),
+             QStringLiteral("Файл сохранён с прибора с серийным номером %1, а подключён прибор с "
+                            "серийным номером %2.\nВосстановить настройки из этого файла?")
+                 .arg(*file_->serial_number)
+                 .arg(*meter_->serial_number))) {
+        report(QStringLiteral("Восстановление отменено"));
+        return;
+    }
+    QStringList lines;
+    for (const SavedSetting& s : chosen) {
+        const Setting* setting = find_setting(s.reference);
+        const SavedSetting* now = meter_->find(s.reference);
+        QString line =
+            QStringLiteral("%1 — %2: %3 → %4")
+                .arg(setting->page, setting->label, now ? text_of(*now) : read_error, s.value);
+        if (cuts_link(s.reference)) line += QStringLiteral(" (последней: связь прервётся)");
+        lines << line;
+    }
+    if (!ask(QStringLiteral("Восстановление настроек"),
+             QStringLiteral("Записать в прибор настройки (%1):\n\n%2")
+                 .arg(chosen.size())
+                 .arg(lines.join('\n')))) {
+        report(QStringLiteral("Восстановление отменено"));
+        return;
+    }
+    const std::vector<Restored> results = restore_settings(chosen);
+    QStringList mismatches;
+    for (const Restored& r : results) {
+        if (r.matches()) continue;
+        const Setting* setting = find_setting(r.wanted.reference);
+        const QString got = r.refused ? QStringLiteral("не записано: значение не подходит")
+                            : r.read_back ? shown_value(*setting, *r.read_back)
+                                          : read_error;
+        mismatches << QStringLiteral("%1 — %2: записано %3, прочитано %4")
+                          .arg(setting->page, setting->label, r.wanted.value, got);
+    }
+    file_.reset();  // the meter has changed: compare again before another restore
+    meter_.reset();
+    restore_button->setEnabled(false);
+    if (mismatches.isEmpty())
+        report(QStringLiteral("Записано настроек: %1; прочитаны обратно, все совпадают")
+                   .arg(results.size()));
+    else
+        report(QStringLiteral("Записано настроек: %1; после записи не совпадают:\n%2")
+                   .arg(results.size())
+                   .arg(mismatches.join('\n')),
+               true);
+}

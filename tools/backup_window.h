@@ -1,0 +1,49 @@
+// The "Настройки прибора" window: saves every setting of the meter to a file,
+// compares a file with the meter or with another file, and restores the differing
+// settings the user leaves ticked.
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "tools/backup_meter.h"
+
+class BackupWindow : public QWidget {
+    Q_OBJECT
+public:
+    // `identification` gives the identification text of the meter now connected.
+    explicit BackupWindow(std::function<QString()> identification, QWidget* parent = nullptr);
+
+    // Button handlers: each asks for its file(s), then does the work below.
+    void savesettings();
+    void comparewithmeter();
+    void comparefiles();
+    void restoresettings();
+
+    bool save_to(const QString& path);
+    bool compare_with_meter(const QString& path);
+    bool compare_files(const QString& first, const QString& second);
+
+    // A yes/no question to the user; true for yes.
+    std::function<bool(const QString& title, const QString& text)> ask;
+
+    QTableWidget* table;
+    QLabel* status;
+    QPushButton* restore_button;
+
+private:
+    std::optional<Backup> read_with_progress();
+    std::optional<Backup> load(const QString& path);
+    void show_differences(const QString& right_title, bool restorable);
+    void report(const QString& text, bool error = false);
+    std::vector<SavedSetting> ticked() const;
+
+    std::function<QString()> identification_;
+    std::optional<Backup> file_;   // the file of the last comparison with the meter
+    std::optional<Backup> meter_;  // the meter as read for that comparison
+    std::vector<Difference> shown_;
+};

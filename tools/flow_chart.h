@@ -1,0 +1,49 @@
+// The flow chart: Q and the user's mean flow (l/min) against time, drawn with
+// QPainter on the user-interface thread. Keeps the last hour of points.
+#pragma once
+
+#include <QWidget>
+#include <deque>
+
+struct FlowPoint {
+    qint64 time_ms;
+    double flow;      // Q, l/min
+    double flow_avg;  // Q ср. польз., l/min
+};
+
+class FlowChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit FlowChart(QWidget* parent = nullptr);
+
+    void add(const FlowPoint& point);
+    void clear();
+    void set_span_minutes(int minutes);  // the time shown, up to the newest point
+    int span_minutes() const { return span_minutes_; }
+    void set_frozen(bool frozen);  // keeps taking points, shows the view as it was
+    const std::deque<FlowPoint>& points() const { return points_; }
+
+    // The read-out of the point nearest to x (widget coordinates); empty when none.
+    QString readout_at(int x) const;
+    QString readout() const { return readout_; }
+
+    static constexpr qint64 kept_ms = 60 * 60 * 1000;
+
+signals:
+    void readout_changed(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QRect plot_area() const;
+    qint64 view_end() const;  // time at the right edge
+
+    std::deque<FlowPoint> points_;
+    int span_minutes_ = 10;
+    bool frozen_ = false;
+    qint64 frozen_end_ = 0;
+    QString readout_;
+};

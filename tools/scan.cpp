@@ -1,0 +1,78 @@
+#include "scan.h"
+
+#include <QThread>
+#include <cmath>
+#include <mutex>
+
+#include "app/config.h"
+#include "link/linklib.h"
+#include "link/program_params.h"
+#include "link/registers.h"
+#include "link/traffic.h"
+#include "tabs/widgets.h"
+
+Scanner::Scanner(QObject* parent) : QObject(parent) {}
+
+Scanner::~Scanner() { shutdown(); }
+
+void Scanner::start(const ScanPlan& plan) {
+    if (running_) return;
+    if (worker_) worker_->wait();  // ended already: its last call was handed over
+    stop_ = false;
+    running_ = true;
+    worker_.reset(QThread::create([this, plan] { scan(plan); }));
+    worker_->start();
+}
+
+void Scanner::stop() { stop_ = true; }
+
+void Scanner::shutdown() {
+    stop_ = true;
+    if (worker_) worker_->wait();
+    running_ = false;
+}
+
+void Scanner::scan(ScanPlan plan) {
+    traffic::set_thread_kind(traffic::ThreadKind::scan);
+    TimeoutParts wait = split_timeout(plan.wait_s);
+    int wait_ms = static_cast<int>(std::ceil(plan.wait_s * 1000));
+    QByteArray port = plan.port.toUtf8();
+    QString message;
+    int done = 0;
+    for (int rate : plan.rates) {
+        for (int address = plan.first_address; address <= plan.last_address; ++address) {
+            if (stop_) break;
+            on_ui_thread(this, [this, rate, address, done] { emit probing(rate, address, done); });
+            int opened;
+            {
+                std::lock_guard<std::mutex> hold(link_lock());
+                opened = config::c_program->build_server(address, port.constData(), rate, 'N',
+                                                         wait.seconds, wait.micros, 0, 20000);
+            }
+            if (opened == -3 || opened == -4) {
+                message = opened == -3 ? QStringLiteral("Нет доступа к порту")
+                                       : QStringLiteral("Неверный номер порта");
+                stop_ = true;
+                break;
+            }
+            IntRead probe = read_discrete_connect(probe_reg);
+            ++done;
+            if (!probe.ok()) continue;
+            QByteArray answer;
+            exchange_raw_frame(plan.port, rate, identification_frame(address), 24, wait_ms,
+                               &answer);
+            FoundMeter meter{address, rate, parse_answer(answer).trimmed()};
+            on_ui_thread(this, [this, meter] { emit found(meter); });
+        }
+        if (stop_) break;
+    }
+    {
+        std::lock_guard<std::mutex> hold(link_lock());
+        config::c_program->close_connection();
+    }
+    bool stopped = stop_;
+    on_ui_thread(this, [this, stopped, message] {
+        running_ = false;
+        emit finished(stopped, message);
+    });
+}

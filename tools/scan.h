@@ -1,0 +1,54 @@
+// The meter search: probes each (bit rate, address) with the one-register read that
+// connecting uses, on a worker thread, and identifies every meter that answers.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <memory>
+
+class QThread;
+
+struct ScanPlan {
+    QString port;
+    QList<int> rates;  // in the order tried
+    int first_address = 1;
+    int last_address = 247;
+    double wait_s = 0.1;  // response timeout of each probe
+
+    int probes() const { return int(rates.size()) * (last_address - first_address + 1); }
+};
+
+struct FoundMeter {
+    int address = 0;
+    int rate = 0;
+    QString identification;
+};
+
+// Owns the worker. Signals come on the user-interface thread, in order.
+class Scanner : public QObject {
+    Q_OBJECT
+public:
+    explicit Scanner(QObject* parent = nullptr);
+    ~Scanner() override;  // stops and joins
+
+    void start(const ScanPlan& plan);  // nothing when a scan runs
+    void stop();                       // the worker ends before its next probe
+    void shutdown();                   // stops and joins
+    bool running() const { return running_; }
+
+signals:
+    void probing(int rate, int address, int done);
+    void found(const FoundMeter& meter);
+    // `message` is empty after a whole or stopped scan, else why the port failed
+    void finished(bool stopped, const QString& message);
+
+private:
+    void scan(ScanPlan plan);
+
+    // a QThread: the identification's serial port wants an event dispatcher
+    std::unique_ptr<QThread> worker_;
+    std::atomic<bool> stop_{false};
+    bool running_ = false;  // user-interface thread only
+};

@@ -1,0 +1,206 @@
+#include "scan_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "link/program_params.h"
+#include "link/values.h"
+#include "tabs/widgets.h"
+
+ScanWindow::ScanWindow(ScanHooks hooks, QWidget* parent)
+    : QWidget(parent, Qt::Window), hooks_(std::move(hooks)) {
+    setWindowTitle(QStringLiteral("Поиск прибора"));
+    resize(640, 560);
+    scanner = new Scanner(this);
+
+    auto* params = make_frame(QStringLiteral("Параметры поиска"), this);
+    port = new QComboBox(params);
+    port->setObjectName(QStringLiteral("com_port"));
+    port->setEditable(true);
+    port->setMinimumWidth(220);
+    port->addItems(serial_ports());
+    auto* rates = new QWidget(params);
+    rates->setObjectName(QStringLiteral("rates"));
+    rates->setAccessibleName(QStringLiteral("Скорости обмена, бит/с"));
+    auto* rate_row = new QHBoxLayout(rates);
+    rate_row->setContentsMargins(0, 0, 0, 0);
+    for (const QString& rate : bit_rates()) {
+        auto* box = new QCheckBox(rate, rates);
+        box->setObjectName(QStringLiteral("rate_") + rate);
+        box->setChecked(true);
+        rate_row->addWidget(box);
+        rate_boxes << box;
+    }
+    first_address = make_entry(QStringLiteral("first_address"), QStringLiteral("1"), params);
+    last_address = make_entry(QStringLiteral("last_address"), QStringLiteral("247"), params);
+    wait = make_entry(QStringLiteral("probe_wait"), QStringLiteral("0.1"), params);
+    const std::pair<QWidget*, QString> rows[] = {
+        {port, QStringLiteral("COM-порт")},
+        {rates, QStringLiteral("Скорости обмена, бит/с")},
+        {first_address, QStringLiteral("Адрес от")},
+        {last_address, QStringLiteral("Адрес до")},
+        {wait, QStringLiteral("Ожидание ответа, с")},
+    };
+    int row = 0;
+    for (const auto& [field, text] : rows) {
+        grid(params)->addWidget(label_for(field, text, params), row, 0);
+        grid(params)->addWidget(field, row++, 1, Qt::AlignLeft);
+    }
+
+    start_button_ = make_button(QStringLiteral("Начать поиск"), QStringLiteral("start_scan"), this,
+                                [this] { start_scan(); });
+    stop_button_ = make_button(QStringLiteral("Стоп"), QStringLiteral("stop_scan"), this,
+                               [this] { stop_scan(); });
+    stop_button_->setEnabled(false);
+    auto* connect_button =
+        make_button(QStringLiteral("Подключиться"), QStringLiteral("connect_found"), this,
+                    [this] { connect_found(); });
+
+    progress = new QProgressBar(this);
+    progress->setObjectName(QStringLiteral("progress"));
+    progress->setAccessibleName(QStringLiteral("Ход поиска"));
+    progress->setValue(0);
+    current = new QLabel(this);
+    current->setObjectName(QStringLiteral("current"));
+    status = new QLabel(this);
+    status->setObjectName(QStringLiteral("status"));
+
+    found = new QTableWidget(0, 3, this);
+    found->setObjectName(QStringLiteral("found"));
+    found->setAccessibleName(QStringLiteral("Найденные приборы"));
+    found->setHorizontalHeaderLabels(
+        {QStringLiteral("Адрес"), QStringLiteral("Скорость, бит/с"), QStringLiteral("Прибор")});
+    found->horizontalHeader()->setStretchLastSection(true);
+    found->setColumnWidth(0, 70);
+    found->setColumnWidth(1, 130);
+    found->verticalHeader()->hide();
+    found->setSelectionBehavior(QAbstractItemView::SelectRows);
+    found->setSelectionMode(QAbstractItemView::SingleSelection);
+    found->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(start_button_);
+    buttons->addWidget(stop_button_);
+    buttons->addStretch(1);
+    buttons->addWidget(connect_button);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(params);
+    layout->addLayout(buttons);
+    layout->addWidget(progress);
+    layout->addWidget(current);
+    layout->addWidget(found, 1);
+    layout->addWidget(status);
+
+    connect(scanner, &Scanner::probing, this, &ScanWindow::show_probe);
+    connect(scanner, &Scanner::found, this, &ScanWindow::add_found);
+    connect(scanner, &Scanner::finished, this, &ScanWindow::show_end);
+}
+
+std::optional<ScanPlan> ScanWindow::plan() {
+    ScanPlan p;
+    p.port = port->currentText();
+    // 19200, the meter's default, first; then the rest in the list's order
+    for (QCheckBox* box : rate_boxes)
+        if (box->isChecked() && box->text() == QStringLiteral("19200")) p.rates << 19200;
+    for (QCheckBox* box : rate_boxes)
+        if (box->isChecked() && box->text() != QStringLiteral("19200"))
+            p.rates << box->text().toInt();
+    auto first = parse_whole(first_address->text());
+    auto last = parse_whole(last_address->text());
+    auto seconds = parse_number(wait->text());
+    if (p.port.isEmpty())
+        status->setText(QStringLiteral("Порт не выбран"));
+    else if (p.rates.isEmpty())
+        status->setText(QStringLiteral("Не выбрана ни одна скорость"));
+    else if (!first || !last || *first < 1 || *last > 247 || *first > *last)
+        status->setText(QStringLiteral("Неверно введен диапазон адресов (1–247)"));
+    else if (!seconds || *seconds <= 0 || *seconds >= 10)
+        status->setText(QStringLiteral("Неверно введено время ожидания ответа"));
+    else {
+        p.first_address = int(*first);
+        p.last_address = int(*last);
+        p.wait_s = *seconds;
+        return p;
+    }
+    return std::nullopt;
+}
+
+void ScanWindow::start_scan() {
+    if (scanner->running()) return;
+    if (hooks_.link_open && hooks_.link_open()) {
+        // the search opens links of its own on the port: the user's link goes first
+        auto answer = QMessageBox::question(
+            this, QStringLiteral("Поиск прибора"),
+            QStringLiteral("Канал открыт. Поиск возможен только при закрытом канале.\n"
+                           "Закрыть канал?"));
+        if (answer != QMessageBox::Yes) {
+            status->setText(QStringLiteral("Поиск не начат: канал открыт"));
+            return;
+        }
+        hooks_.close_link();
+    }
+    auto p = plan();
+    if (!p) return;
+    scanned_port_ = p->port;
+    found->setRowCount(0);
+    progress->setRange(0, p->probes());
+    progress->setValue(0);
+    status->setText(QStringLiteral("Идёт поиск…"));
+    start_button_->setEnabled(false);
+    stop_button_->setEnabled(true);
+    if (hooks_.searching) hooks_.searching(true);
+    scanner->start(*p);
+}
+
+void ScanWindow::stop_scan() { scanner->stop(); }
+
+void ScanWindow::shutdown() { scanner->shutdown(); }
+
+void ScanWindow::show_probe(int rate, int address, int done) {
+    progress->setValue(done);
+    current->setText(QStringLiteral("Скорость %1 бит/с, адрес %2").arg(rate).arg(address));
+}
+
+void ScanWindow::add_found(const FoundMeter& meter) {
+    int row = found->rowCount();
+    found->insertRow(row);
+    found->setItem(row, 0, new QTableWidgetItem(QString::number(meter.address)));
+    found->setItem(row, 1, new QTableWidgetItem(QString::number(meter.rate)));
+    found->setItem(row, 2, new QTableWidgetItem(meter.identification));
+    if (row == 0) found->selectRow(0);
+}
+
+void ScanWindow::show_end(bool stopped, const QString& message) {
+    if (hooks_.searching) hooks_.searching(false);
+    start_button_->setEnabled(true);
+    stop_button_->setEnabled(false);
+    if (!stopped) progress->setValue(progress->maximum());
+    QString text = !message.isEmpty() ? message
+                   : stopped          ? QStringLiteral("Поиск остановлен")
+                                      : QStringLiteral("Поиск закончен");
+    status->setText(text + QStringLiteral(": найдено приборов %1").arg(found->rowCount()));
+}
+
+void ScanWindow::connect_found() {
+    if (scanner->running()) return;
+    int row = found->currentRow();
+    if (row < 0) row = found->rowCount() == 1 ? 0 : -1;
+    if (row < 0) {
+        status->setText(QStringLiteral("Выберите прибор в списке"));
+        return;
+    }
+    if (hooks_.connect_to)
+        hooks_.connect_to(found->item(row, 0)->text().toInt(), scanned_port_,
+                          found->item(row, 1)->text().toInt());
+}
+
+void ScanWindow::closeEvent(QCloseEvent* event) {
+    scanner->stop();  // the window may be shown again; its worker ends on its own
+    event->accept();
+}

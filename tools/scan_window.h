@@ -1,0 +1,64 @@
+// "Поиск прибора": finds meters of unknown address or bit rate on a port and
+// connects to the one chosen.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "tools/scan.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+
+// What the search needs of the main window.
+struct ScanHooks {
+    std::function<bool()> link_open;
+    std::function<void()> close_link;
+    // fills the connection tab with the meter's address, port and bit rate, and connects
+    std::function<void(int address, const QString& port, int rate)> connect_to;
+    // the search has started (true) or ended: the link is the search's meanwhile
+    std::function<void(bool)> searching;
+};
+
+class ScanWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ScanWindow(ScanHooks hooks, QWidget* parent = nullptr);
+
+    void start_scan();
+    void stop_scan();
+    void connect_found();
+    void shutdown();  // stops and joins the search
+
+    // The plan the fields describe; nullopt (and a message shown) when one is wrong.
+    std::optional<ScanPlan> plan();
+
+    Scanner* scanner;
+    QComboBox* port;
+    QList<QCheckBox*> rate_boxes;  // in the connection tab's order
+    QLineEdit* first_address;
+    QLineEdit* last_address;
+    QLineEdit* wait;
+    QProgressBar* progress;
+    QLabel* current;
+    QLabel* status;
+    QTableWidget* found;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void show_probe(int rate, int address, int done);
+    void add_found(const FoundMeter& meter);
+    void show_end(bool stopped, const QString& message);
+
+    ScanHooks hooks_;
+    QPushButton* start_button_;
+    QPushButton* stop_button_;
+    QString scanned_port_;
+};
