@@ -213,8 +213,11 @@ protected:
     }
 };
 
+// Only the outermost wait ends a sequence: an exchange asked for by work that runs
+// inside a wait (a hand-over from a worker) must not throw through the event loop.
 void throw_if_cancelled() {
-    if (state().depth > 0 && state().cancelled) throw SequenceCancelled{};
+    const SequenceState& s = state();
+    if (s.depth > 0 && s.cancelled && s.waiting == 0) throw SequenceCancelled{};
 }
 
 }  // namespace
@@ -250,7 +253,7 @@ int run_link_request(std::function<int()> job) {
     LinkThread::instance().hand(handed);
 
     SequenceState& s = state();
-    const bool within_handler = s.depth > 0;
+    const bool within_handler = s.depth > 0 && s.waiting == 0;
     InputHold hold;
     ++s.waiting;
     QElapsedTimer waited;
@@ -270,7 +273,7 @@ int run_link_request(std::function<int()> job) {
         if (waited.elapsed() >= indicator_delay_ms) show_busy();
     }
     --s.waiting;
-    if (!within_handler) hide_busy();
+    if (s.depth == 0 && s.waiting == 0) hide_busy();
     throw_if_cancelled();
     return handed->result;
 }

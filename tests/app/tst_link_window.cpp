@@ -230,6 +230,34 @@ private slots:
         QCOMPARE(take_traffic(meter()), QStringList({"R 400001 1", "R 400002 1", "W 400010 9"}));
     }
 
+    // Work handed over from a worker that itself asks for an exchange while a sequence
+    // waits (the lost-link watcher does) is not ended by "Отмена": the sequence is.
+    void cancel_during_a_nested_exchange() {
+        MessageBoxCatcher boxes;
+        connect_link("0.3", "1");
+        meter().set_fault({sim::FaultKind::silence});
+        QString inner = QStringLiteral("not run");
+        QTimer::singleShot(50, window, [&] {
+            on_ui_thread(window, [&] { inner = read_discrete(400002).text(); });
+        });
+        QTimer::singleShot(280, window, [&] {  // inside the nested exchange's wait
+            auto* cancel = window->findChild<QPushButton*>("cancel_sequence");
+            QVERIFY(cancel);
+            cancel->click();
+        });
+        bool ended = true;
+        run_guarded([&] {
+            read_discrete(400001);
+            ended = false;
+            read_discrete(400003);
+        });
+        QVERIFY(ended);
+        QCOMPARE(inner, QStringLiteral("error"));
+        QTest::qWait(700);
+        QCOMPARE(take_traffic(meter()), QStringList({"R 400001 1", "R 400002 1"}));
+        QCOMPARE(boxes.seen, QStringList());
+    }
+
     // Closing the window during a sequence waits for it to end.
     void window_close_is_held_during_a_sequence() {
         connect_link("0.2", "1");
