@@ -24,8 +24,8 @@ Setting real(int reference, ValueFormat format, const QString& page, const QStri
 void add_output(std::vector<Setting>& t, const QString& name, int level, int link, int period,
                 int kp, int kpm, int max_flow, int max_freq, int emergency_freq) {
     const QString p = name + ": ";
-    t.push_back(whole(level, K::byte, main_page, p + "Тип выхода, Активный уровень"));
-    t.push_back(whole(link, K::byte, main_page, p + "Событие / Связь"));
+    t.push_back(whole(level, K::byte, main_page, p + "Тип выхода / Активный уровень"));
+    t.push_back(whole(link, K::byte, main_page, p + "Логический / Связь"));
     t.push_back(whole(period, K::word, main_page, p + "Период импульсов, мс"));
     t.push_back(real(kp, format_float4, main_page, p + "Коэфф. KP, имп/л"));
     t.push_back(real(kpm, format_float4, main_page, p + "Коэфф. КРm, имп/кг"));
@@ -114,7 +114,7 @@ std::vector<Setting> build_table() {
     t.push_back(whole(416407, K::word, calibration_page, "Диаметр, мм"));
     for (int i = 0; i < 6; ++i)
         t.push_back(whole(416408 + i, K::word, calibration_page,
-                          QStringLiteral("Границы диапазонов, %Qнаиб. %1").arg(i + 1)));
+                          QStringLiteral("Граница диапазона %1, %Qнаиб.").arg(i + 1)));
     const char* coefficients[] = {
         "Малый расход: K0+",   "Малый расход: P0+",   "Малый расход: K0-",   "Малый расход: P0-",
         "Средний расход: K1+", "Средний расход: P1+", "Средний расход: K1-", "Средний расход: P1-",

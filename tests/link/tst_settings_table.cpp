@@ -1,8 +1,14 @@
 // The settings table against the pages: every register a page writes, pressing each
-// of its buttons after a read-all, is a setting of the table or a command; and
-// every setting the table gives a page is one that page writes. One row per page.
+// of its buttons after a read-all, is a setting of the table or a command, written
+// with the setting's number of registers; every setting the table gives a page is
+// one that page writes; and its label is made of texts the page shows. One row per page.
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QTabWidget>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -10,8 +16,11 @@
 #include "link/settings_table.h"
 #include "support/fixture.h"
 #include "tabs/add_params.h"
+#include "tabs/calibration.h"
 #include "tabs/doser.h"
 #include "tabs/indicator.h"
+#include "tabs/ini.h"
+#include "tabs/main_params.h"
 #include "tabs/system_settings.h"
 
 using PageFactory = std::function<QWidget*()>;
@@ -25,6 +34,55 @@ QSet<int> written(const QStringList& traffic) {
     for (const QString& line : traffic)
         if (line.startsWith("W ")) refs << line.section(' ', 1, 1).toInt();
     return refs;
+}
+
+// Writes of a setting that do not carry its number of registers ("W 400135 3 0").
+QStringList misfit_writes(const QStringList& traffic) {
+    QStringList misfits;
+    for (const QString& line : traffic) {
+        if (!line.startsWith("W ")) continue;
+        const Setting* s = find_setting(line.section(' ', 1, 1).toInt());
+        if (s && line.split(' ').size() - 2 != register_count(s->kind)) misfits << line;
+    }
+    return misfits;
+}
+
+// Every text the page shows now: labels, frame titles, sub-tab titles, button and
+// check box texts, and the names fields give a screen reader.
+QSet<QString> shown_texts(QWidget* page) {
+    QSet<QString> texts;
+    for (auto* l : page->findChildren<QLabel*>()) texts << l->text();
+    for (auto* g : page->findChildren<QGroupBox*>()) texts << g->title();
+    for (auto* b : page->findChildren<QAbstractButton*>()) texts << b->text();
+    for (auto* f : page->findChildren<QLineEdit*>()) texts << f->accessibleName();
+    for (auto* t : page->findChildren<QTabWidget*>())
+        for (int i = 0; i < t->count(); ++i) texts << t->tabText(i);
+    return texts;
+}
+
+// A label is the page's texts joined: "sub-tab or frame: label", "frame / frame".
+bool label_shown(const QString& label, const QSet<QString>& texts) {
+    for (const QString& part : label.split(": "))
+        for (const QString& piece : part.split(" / "))
+            if (!texts.contains(piece)) return false;
+    return true;
+}
+
+// "@title" selects the sub-tab of that title, as a user clicks it; the rest is set_widgets.
+void apply(QWidget* page, const QStringList& setup) {
+    for (const QString& item : setup) {
+        if (!item.startsWith('@')) {
+            set_widgets(page, {item});
+            continue;
+        }
+        auto* notebook = page->findChild<QTabWidget*>();
+        QVERIFY(notebook);
+        int index = -1;
+        for (int i = 0; i < notebook->count(); ++i)
+            if (notebook->tabText(i) == item.mid(1)) index = i;
+        QVERIFY2(index >= 0, qPrintable("no sub-tab " + item));
+        notebook->setCurrentIndex(index);
+    }
 }
 
 QSet<int> settings_of(const QString& page) {
@@ -72,35 +130,67 @@ private slots:
 
     // `page` builds the tab; `table_page` is the page name the table files its own
     // settings under (empty for a page that only shows settings filed elsewhere);
-    // `skipped` are buttons that only start or stop polling.
+    // `skipped` are buttons that only start or stop polling; `steps` are the user's
+    // choices (see apply) after each of which every button is pressed, so that each
+    // sub-tab is built and each handler writes all it can (no steps: one pass).
     void page_writes_data() {
         QTest::addColumn<PageFactory>("page");
         QTest::addColumn<QString>("table_page");
         QTest::addColumn<QStringList>("skipped");
-        QTest::newRow("add_params")
-            << PageFactory([] { return new Tab3(nullptr); }) << "Доп. настройки" << QStringList{};
-        QTest::newRow("indicator")
-            << PageFactory([] { return new Tab4(nullptr); }) << "Индикатор" << QStringList{};
-        QTest::newRow("system_settings")
-            << PageFactory([] { return new Tab9(nullptr); }) << QString() << QStringList{};
+        QTest::addColumn<QList<QStringList>>("steps");
+        QTest::newRow("add_params") << PageFactory([] { return new Tab3(nullptr); })
+                                    << "Доп. настройки" << QStringList{} << QList<QStringList>{};
+        QTest::newRow("indicator") << PageFactory([] { return new Tab4(nullptr); }) << "Индикатор"
+                                   << QStringList{} << QList<QStringList>{};
+        QTest::newRow("system_settings") << PageFactory([] { return new Tab9(nullptr); })
+                                         << QString() << QStringList{} << QList<QStringList>{};
         QTest::newRow("doser") << PageFactory([] { return new Tab5(nullptr); }) << "Дозатор"
-                               << QStringList{"startread", "stopread"};
+                               << QStringList{"startread", "stopread"} << QList<QStringList>{};
+
+        // every output type of both outputs (they file different registers), both
+        // links of the current output that have settings, then the other sub-tabs
+        QList<QStringList> main_steps;
+        for (const QString uv : {"uv1", "uv2"})
+            for (const QString type : {"Логический", "Импульсный", "Частотный"})
+                main_steps << QStringList{"@УВ" + uv.right(1), "type_" + uv + ":" + type};
+        main_steps << QStringList{"@Тест УВ"}
+                   << QStringList{"@Токовый выход", "connection_current:Расход"}
+                   << QStringList{"@Токовый выход", "connection_current:Тест"}
+                   << QStringList{"@Вход управл."} << QStringList{"@Связь"} << QStringList{"@HART"};
+        QTest::newRow("main_params") << PageFactory([] { return new Tab2(nullptr); })
+                                     << "Основные параметры" << QStringList{} << main_steps;
+        QTest::newRow("calibration") << PageFactory([] { return new Tab6(nullptr); })
+                                     << "Калибровка" << QStringList{} << QList<QStringList>{};
+        QTest::newRow("ini") << PageFactory([] { return new Tab7(nullptr); }) << "Инициализация"
+                             << QStringList{} << QList<QStringList>{};
     }
     void page_writes() {
         QFETCH(PageFactory, page);
         QFETCH(QString, table_page);
         QFETCH(QStringList, skipped);
+        QFETCH(QList<QStringList>, steps);
+        if (steps.isEmpty()) steps << QStringList{};
         MessageBoxCatcher boxes;
         std::unique_ptr<QWidget> tab(page());
-        const QList<QPushButton*> buttons = tab->findChildren<QPushButton*>();
         // read-all first, so every field holds a value the meter accepts
-        for (QPushButton* b : buttons)
-            if (b->objectName().contains("readall")) b->click();
+        for (QPushButton* b : tab->findChildren<QPushButton*>())
+            if (b->objectName().startsWith("read")) b->click();
         link->meter.clear_log();
-        for (QPushButton* b : buttons)
-            if (!b->objectName().isEmpty() && !skipped.contains(b->objectName())) b->click();
-        const QSet<int> writes = written(take_traffic(link->meter));
+        QStringList traffic;
+        QSet<QString> texts;
+        for (const QStringList& step : steps) {
+            apply(tab.get(), step);
+            // not the reads again: a read-all would put back the meter's choices
+            for (QPushButton* b : tab->findChildren<QPushButton*>())
+                if (!b->objectName().isEmpty() && !b->objectName().startsWith("read") &&
+                    !skipped.contains(b->objectName()))
+                    b->click();
+            traffic << take_traffic(link->meter);
+            texts |= shown_texts(tab.get());
+        }
+        const QSet<int> writes = written(traffic);
         QVERIFY(!writes.isEmpty());
+        QVERIFY2(boxes.seen.filter("Ошибка").isEmpty(), qPrintable(boxes.seen.join('\n')));
 
         QSet<int> unknown;
         for (int ref : writes) {
@@ -113,6 +203,12 @@ private slots:
         const QSet<int> not_written = settings_of(table_page) - writes;
         QVERIFY2(not_written.isEmpty(),
                  qPrintable("in the table but not written by the page: " + listed(not_written)));
+        const QStringList misfits = misfit_writes(traffic);
+        QVERIFY2(misfits.isEmpty(), qPrintable("other register count: " + misfits.join(", ")));
+        QStringList unshown;
+        for (const Setting& s : settings_table())
+            if (s.page == table_page && !label_shown(s.label, texts)) unshown << s.label;
+        QVERIFY2(unshown.isEmpty(), qPrintable("labels the page does not show: " + unshown.join(", ")));
     }
 };
 
