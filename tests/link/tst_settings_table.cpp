@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "link/settings_table.h"
+#include "link/values.h"
 #include "support/fixture.h"
 #include "tabs/add_params.h"
 #include "tabs/calibration.h"
@@ -22,6 +23,8 @@
 #include "tabs/ini.h"
 #include "tabs/main_params.h"
 #include "tabs/system_settings.h"
+#include "tools/backup_file.h"
+#include "tools/backup_meter.h"
 
 using PageFactory = std::function<QWidget*()>;
 Q_DECLARE_METATYPE(PageFactory)
@@ -208,7 +211,76 @@ private slots:
         QStringList unshown;
         for (const Setting& s : settings_table())
             if (s.page == table_page && !label_shown(s.label, texts)) unshown << s.label;
-        QVERIFY2(unshown.isEmpty(), qPrintable("labels the page does not show: " + unshown.join(", ")));
+        QVERIFY2(unshown.isEmpty(),
+                 qPrintable("labels the page does not show: " + unshown.join(", ")));
+    }
+
+    // A setting the page shows in other units than the register holds is shown by the
+    // backup as the page shows it. `setup` brings the field into view after the
+    // read-all; `held` is put in the register first; `text` is what the backup shows,
+    // and the page too, unless `page_text` is given (the same number written shorter).
+    void shown_in_page_units_data() {
+        QTest::addColumn<PageFactory>("page");
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<int>("reference");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("held");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("page_text");
+        const PageFactory main_page([] { return new Tab2(nullptr); });
+        const PageFactory calibration([] { return new Tab6(nullptr); });
+        QTest::newRow("falling cut-off, tenths of a per cent")
+            << main_page << QStringList{} << 400135 << "descending" << 15.0 << "1.5" << QString();
+        QTest::newRow("rising cut-off")
+            << main_page << QStringList{} << 400136 << "ascending" << 255.0 << "25.5" << QString();
+        QTest::newRow("lower flow l/min shown in m3/h")
+            << main_page << QStringList{} << 449433 << "m3ch" << 1178.1 << "70.686" << QString();
+        QTest::newRow("upper flow l/min shown in m3/h")
+            << main_page << QStringList{} << 449435 << "m3ch2" << 60.0 << "3.600" << QString();
+        QTest::newRow("F1, tenths of a hertz") << main_page << QStringList{"@Тест УВ"} << 416420
+                                               << "f1" << 123.0 << "12.3" << QString();
+        QTest::newRow("F2") << main_page << QStringList{"@Тест УВ"} << 416421 << "f2" << 65535.0
+                            << "6553.5" << QString();
+        QTest::newRow("range boundary, hundredths of a per cent")
+            << calibration << QStringList{} << 416408 << "callibration_ranges1" << 1250.0 << "12.50"
+            << "12.5";
+        QTest::newRow("range boundary below one per cent")
+            << calibration << QStringList{} << 416413 << "callibration_ranges6" << 7.0 << "0.07"
+            << QString();
+        QTest::newRow("operating time, seconds shown in hours")
+            << calibration << QStringList{} << 432775 << "time_work" << 9000.0 << "2.50"
+            << QString();
+    }
+    void shown_in_page_units() {
+        QFETCH(PageFactory, page);
+        QFETCH(QStringList, setup);
+        QFETCH(int, reference);
+        QFETCH(QString, field);
+        QFETCH(double, held);
+        QFETCH(QString, text);
+        QFETCH(QString, page_text);
+        const Setting* setting = find_setting(reference);
+        QVERIFY(setting);
+        QVERIFY(setting->units.per != 0);
+        if (setting->kind == SettingKind::float32)
+            link->meter.set_float(reference, float(held));
+        else if (setting->kind == SettingKind::int32)
+            link->meter.set_u32(reference, uint32_t(held));
+        else
+            link->meter.set_word(reference, uint16_t(held));
+
+        auto words = read_setting_words(*setting);
+        QVERIFY(words);
+        QCOMPARE(shown_value(*setting, *words), text);
+
+        MessageBoxCatcher boxes;
+        std::unique_ptr<QWidget> tab(page());
+        for (QPushButton* b : tab->findChildren<QPushButton*>())
+            if (b->objectName().startsWith("read")) b->click();
+        apply(tab.get(), setup);
+        auto* shown = find<QLineEdit>(tab.get(), field);
+        QVERIFY(shown);
+        QCOMPARE(shown->text(), page_text.isNull() ? text : page_text);
     }
 };
 
