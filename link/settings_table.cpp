@@ -19,13 +19,18 @@ Setting whole(int reference, K kind, const QString& page, const QString& label) 
 Setting real(int reference, ValueFormat format, const QString& page, const QString& label) {
     return {reference, K::float32, format, page, label};
 }
+// The setting as the page shows it: value × times / per, with `decimals` decimals.
+Setting shown_as(Setting s, int times, int per, int decimals) {
+    s.units = {times, per, decimals};
+    return s;
+}
 
 // One universal output; the two outputs differ only in their registers.
 void add_output(std::vector<Setting>& t, const QString& name, int level, int link, int period,
                 int kp, int kpm, int max_flow, int max_freq, int emergency_freq) {
     const QString p = name + ": ";
-    t.push_back(whole(level, K::byte, main_page, p + "Тип выхода, Активный уровень"));
-    t.push_back(whole(link, K::byte, main_page, p + "Событие / Связь"));
+    t.push_back(whole(level, K::byte, main_page, p + "Тип выхода / Активный уровень"));
+    t.push_back(whole(link, K::byte, main_page, p + "Логический / Связь"));
     t.push_back(whole(period, K::word, main_page, p + "Период импульсов, мс"));
     t.push_back(real(kp, format_float4, main_page, p + "Коэфф. KP, имп/л"));
     t.push_back(real(kpm, format_float4, main_page, p + "Коэфф. КРm, имп/кг"));
@@ -41,17 +46,20 @@ std::vector<Setting> build_table() {
     t.push_back(whole(400137, K::byte, main_page, "Константа основного фильтра расхода"));
     t.push_back(whole(400138, K::byte, main_page, "Количество быстрых фильтров"));
     t.push_back(whole(400194, K::byte, main_page, "Время усреднения для расчета Qср. польз."));
-    t.push_back(whole(400135, K::byte, main_page, "По убыванию"));
-    t.push_back(whole(400136, K::byte, main_page, "По нарастанию"));
+    t.push_back(shown_as(whole(400135, K::byte, main_page, "По убыванию"), 1, 10, 1));
+    t.push_back(shown_as(whole(400136, K::byte, main_page, "По нарастанию"), 1, 10, 1));
     t.push_back(real(449437, format_float1, main_page, "Мин. польз. расход"));
     t.push_back(real(449439, format_float1, main_page, "Макс. польз. расход"));
-    t.push_back(real(449433, format_float3, main_page, "Мин. польз. расход, м3/ч"));
-    t.push_back(real(449435, format_float3, main_page, "Макс. польз. расход, м3/ч"));
+    // held in l/min, shown in m3/h
+    t.push_back(
+        shown_as(real(449433, format_float3, main_page, "Мин. польз. расход, м3/ч"), 60, 1000, 3));
+    t.push_back(
+        shown_as(real(449435, format_float3, main_page, "Макс. польз. расход, м3/ч"), 60, 1000, 3));
     add_output(t, "УВ1", 400154, 400155, 416417, 449389, 449469, 449387, 416416, 416422);
     add_output(t, "УВ2", 400156, 400157, 416419, 449395, 449471, 449393, 416418, 416423);
     t.push_back(whole(400168, K::byte, main_page, "Тест УВ: Тестовый режим"));
-    t.push_back(whole(416420, K::word, main_page, "Тест УВ: F1, Гц"));
-    t.push_back(whole(416421, K::word, main_page, "Тест УВ: F2, Гц"));
+    t.push_back(shown_as(whole(416420, K::word, main_page, "Тест УВ: F1, Гц"), 1, 10, 1));
+    t.push_back(shown_as(whole(416421, K::word, main_page, "Тест УВ: F2, Гц"), 1, 10, 1));
     t.push_back(whole(400058, K::byte, main_page, "Токовый выход: Диапазон работы"));
     t.push_back(whole(400056, K::word, main_page, "Токовый выход: Связь"));
     t.push_back(whole(400060, K::byte, main_page, "Токовый выход: Константа сглаживания"));
@@ -113,8 +121,9 @@ std::vector<Setting> build_table() {
     t.push_back(whole(432777, K::int32, calibration_page, "Серийный номер"));
     t.push_back(whole(416407, K::word, calibration_page, "Диаметр, мм"));
     for (int i = 0; i < 6; ++i)
-        t.push_back(whole(416408 + i, K::word, calibration_page,
-                          QStringLiteral("Границы диапазонов, %Qнаиб. %1").arg(i + 1)));
+        t.push_back(shown_as(whole(416408 + i, K::word, calibration_page,
+                                   QStringLiteral("Граница диапазона %1, %Qнаиб.").arg(i + 1)),
+                             1, 100, 2));
     const char* coefficients[] = {
         "Малый расход: K0+",   "Малый расход: P0+",   "Малый расход: K0-",   "Малый расход: P0-",
         "Средний расход: K1+", "Средний расход: P1+", "Средний расход: K1-", "Средний расход: P1-",
@@ -132,7 +141,9 @@ std::vector<Setting> build_table() {
     t.push_back(real(449203, format_float4, calibration_page, "Ток 4 мА"));
     t.push_back(real(449207, format_float4, calibration_page, "Ток 5 мАм"));
     t.push_back(real(449211, format_float4, calibration_page, "Ток 20 мА"));
-    t.push_back(whole(432775, K::int32, calibration_page, "Время наработки, ч"));
+    // held in seconds, shown in hours
+    t.push_back(
+        shown_as(whole(432775, K::int32, calibration_page, "Время наработки, ч"), 1, 3600, 2));
 
     // initialization: the model variant (the rest it writes are settings above)
     t.push_back(whole(400009, K::byte, ini_page, "КСИ Ех (без обычного токового выхода)"));

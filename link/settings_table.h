@@ -17,12 +17,23 @@ enum class SettingKind {
     float32,  // two registers, read_entry in `format` / write_entry
 };
 
+// A page that shows a register in other units than it holds (a cut-off held in tenths
+// of a per cent, a flow held in l/min shown in m3/h): the value read in the setting's
+// format, times `times`, divided by `per`, with `decimals` decimals. `per` 0: shown as
+// held. Only for showing: the register words are what is compared and written.
+struct ShownUnits {
+    int times = 1;
+    int per = 0;
+    int decimals = 0;
+};
+
 struct Setting {
     int reference;
     SettingKind kind;
-    ValueFormat format;  // how the page shows it (format_int4 for whole numbers)
+    ValueFormat format;  // how the page reads it (format_int4 for whole numbers)
     QString page;        // the tab it is on
     QString label;       // its label there, sub-tab or frame first where the page has several
+    ShownUnits units{};  // how the page converts it for showing, if it does
 };
 
 const std::vector<Setting>& settings_table();

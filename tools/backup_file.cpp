@@ -6,6 +6,8 @@
 #include <QSet>
 #include <cmath>
 
+#include "link/values.h"
+
 namespace {
 
 // A JSON number that is a whole number in [low, high].
@@ -82,8 +84,10 @@ const SavedSetting* Backup::find(int reference) const {
     return nullptr;
 }
 
-QString shown_value(const Setting& setting, const std::vector<uint16_t>& words) {
-    if (words.size() != static_cast<std::size_t>(register_count(setting.kind))) return read_error;
+namespace {
+
+// The value in the setting's own read format, before any unit conversion.
+QString held_value(const Setting& setting, const std::vector<uint16_t>& words) {
     switch (setting.kind) {
         case SettingKind::byte:
         case SettingKind::word:
@@ -94,6 +98,19 @@ QString shown_value(const Setting& setting, const std::vector<uint16_t>& words) 
             return format_words(words[0], words[1], setting.format);
     }
     return read_error;
+}
+
+}  // namespace
+
+QString shown_value(const Setting& setting, const std::vector<uint16_t>& words) {
+    if (words.size() != static_cast<std::size_t>(register_count(setting.kind))) return read_error;
+    const QString held = held_value(setting, words);
+    const ShownUnits& u = setting.units;
+    if (u.per == 0) return held;
+    // computed as the page computes it, from the text it reads
+    auto number = parse_number(held);
+    if (!number) return held;  // nan, inf: shown as read
+    return fixed_text(*number * u.times / u.per, u.decimals);
 }
 
 QByteArray backup_to_json(const Backup& backup) {

@@ -110,6 +110,8 @@ private slots:
     // a failed read is recorded as failed.
     void save_holds_every_setting() {
         meter().set_u32(432777, 123456);
+        meter().set_word(400135, 15);    // a cut-off of 1.5 %
+        meter().set_u32(432775, 90000);  // 25 hours of operation
         meter().set_fault({sim::FaultKind::exception, 449467, 449467});
         meter().clear_log();
         QVERIFY(window->save_to(path("meter.json")));
@@ -148,6 +150,10 @@ private slots:
         }
         QCOMPARE(find_setting(449399)->format, format_float1);  // Q = 100 %
         QCOMPARE(backup->find(449399)->value, QString::number(meter().to_float(449399), 'f', 1));
+        // the raw words are kept; the value is as the page shows it, in its units
+        QCOMPARE(backup->find(400135)->words, std::vector<uint16_t>{15});
+        QCOMPARE(backup->find(400135)->value, QStringLiteral("1.5"));
+        QCOMPARE(backup->find(432775)->value, QStringLiteral("25.00"));
         QVERIFY(window->status->text().contains("не прочитано: 1"));
     }
 
