@@ -167,6 +167,7 @@ QWidget* Tab3::create_access() {
 }
 
 void Tab3::readall() {
+    sequence_total(14);
     select_entry(const_filter_list, read_discrete(const_filter_reg));
     // a resistance or password that gives no number ends the reading there
     if (!show_kohm(current_resist, current_resist_reg)) return;

@@ -156,6 +156,7 @@ QWidget* Tab6::create_coefficients() {
 }
 
 void Tab6::readallcallibration() {
+    sequence_total(43);
     run_read_all(this, [this] {
         read_identity_and_coefficients();
         read_reference();

@@ -282,6 +282,7 @@ void Tab5::entrychooseddose() {
 
 void Tab5::entryreadall() {
     talk([this] {
+        sequence_total(19);
         for (Lamp* lamp : lamps) lamp->setColor(LampColor::grey);
         if (!show_choosed_dose(read_discrete(choosed_dose_reg))) return;
         for (int index = 0; index < 16; ++index)
@@ -293,6 +294,7 @@ void Tab5::entryreadall() {
 
 void Tab5::write_presets(int first) {
     talk([this, first] {
+        sequence_total(8);
         for (int index = first; index < first + 8; ++index)
             write_entry(doses[index]->text(), dose_regs[index]);
     });

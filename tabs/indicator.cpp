@@ -163,6 +163,7 @@ void Tab4::change_block_keyboard() {
 }
 
 void Tab4::readall() {
+    sequence_total(9);
     enabled_Flow_units->take(read_discrete(Flow_units_reg), 0, 1);
     enabled_Volume_units->take(read_discrete(Volume_units_reg), 0, 2);
     enabled_Resist_units->take(read_discrete(Resist_units_reg), 0, 1);
@@ -178,6 +179,7 @@ void Tab4::readall() {
 }
 
 void Tab4::writeall() {
+    sequence_total(9);
     entryFlowunits();
     entryVolumeunits();
     entryResisteunits();

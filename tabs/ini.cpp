@@ -157,6 +157,7 @@ void Tab7::show_initialized(const IntRead& status) {
 }
 
 void Tab7::readcurrentvalues() {
+    sequence_total(6);
     IntRead read_diameter = read_16(diameter_ini_reg);
     if (!read_diameter.ok()) return;
     for (int p = 0; p < diameter.size(); ++p) {
@@ -191,6 +192,7 @@ void Tab7::readcurrentvalues() {
 void Tab7::entryinitialize() {
     const long long serial_value = serial_number(serial->text());
     const int p = diameter_choice->value();
+    sequence_total(26);
 
     write_discrete_16(diameter[p].toLongLong(), diameter_ini_reg);
     write_entry(kp_uv1_list[p], koe_kp_reg_uv1_reg);

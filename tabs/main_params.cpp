@@ -265,6 +265,7 @@ void Tab2::select_tab_notebook_perifery(int index) {
 }
 
 void Tab2::readall() {
+    sequence_total(56);  // both outputs of frequency type; other types read fewer
     show_read(serial_number, read_discrete32(serial_number_reg));
     show_read(number_object, read_discrete32(number_object_reg));
     show_read(diameter, read_16(diameter_reg));

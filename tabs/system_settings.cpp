@@ -61,6 +61,7 @@ void Tab9::guarded(const std::function<void()>& write) {
 }
 
 void Tab9::readparameters() {
+    sequence_total(4);
     show_read(adress_settings, read_discrete(adress_settings_reg));
     select_entry(rate_settings_list, read_discrete(rate_settings_reg));
     show_read(pause, read_discrete(pause_reg));

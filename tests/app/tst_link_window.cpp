@@ -144,7 +144,7 @@ private slots:
         when_busy([&](QLabel* progress, QPushButton*) { shown = progress->text(); });
         press(window->tab4, "readall");
         QVERIFY2(ticks > 10, qPrintable(QString::number(ticks)));
-        QCOMPARE(shown, QStringLiteral("Чтение 1"));
+        QCOMPARE(shown, QStringLiteral("Чтение 1 из 9"));
         QStringList twice;
         for (const QString& request : requests) twice << request << request;
         QCOMPARE(take_traffic(meter()), twice);
@@ -207,6 +207,47 @@ private slots:
             write_discrete_16(5LL, 400003);
         });
         QCOMPARE(shown, QStringLiteral("Запись 1 из 2"));
+    }
+
+    // Every sequence of the tabs declares as its total the accesses a full run makes
+    // on a meter that answers, so "N из M" never overshoots or ends short of M.
+    void tab_sequences_declare_their_totals_data() {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("main parameters read-all") << 2 << "readall";
+        QTest::newRow("additional settings read-all") << 3 << "readall";
+        QTest::newRow("indicator read-all") << 4 << "readall";
+        QTest::newRow("indicator write-all") << 4 << "writeall";
+        QTest::newRow("doser read-all") << 5 << "entryreadall";
+        QTest::newRow("doser presets 1-8") << 5 << "entrychooseddose1";
+        QTest::newRow("calibration read-all") << 6 << "readallcallibration";
+        QTest::newRow("initialization current values") << 7 << "readcurrentvalues";
+        QTest::newRow("initialization") << 7 << "entryinitialize";
+        QTest::newRow("communication settings read") << 8 << "readparameters";
+    }
+    void tab_sequences_declare_their_totals() {
+        QFETCH(int, position);
+        QFETCH(QString, button);
+        connect_link("0.2", "1");
+        // both universal outputs of frequency type: the longest main parameters read-all
+        meter().set_word(400154, 3);
+        meter().set_word(400156, 3);
+        window->tabs->setCurrentIndex(position);
+        QWidget* tab = window->tabs->widget(position);
+        press(tab, button);
+        const auto full_run = take_traffic(meter()).size();
+        QVERIFY(full_run > 1);
+
+        meter().set_fault({sim::FaultKind::silence});
+        QString shown;
+        when_busy([&](QLabel* progress, QPushButton* cancel) {
+            shown = progress->text();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        press(tab, button);
+        QTRY_VERIFY(!shown.isEmpty());
+        QVERIFY2(shown.endsWith(QStringLiteral(" 1 из %1").arg(full_run)), qPrintable(shown));
+        meter().clear_faults();
     }
 
     // A timer's delayed handler that comes due while a sequence waits runs after it:
