@@ -16,6 +16,8 @@ using namespace main_params;
 namespace main_params {
 
 void add_row(QGridLayout* form, int row, QWidget* field, const QString& text, QWidget* button) {
+    // wide enough for a whole value ("1000", "65.0000"): a clipped value reads as another one
+    field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("0000.00000")));
     form->addWidget(label_for(field, text, field->parentWidget()), row, 0);
     form->addWidget(field, row, 1);
     if (button) form->addWidget(button, row, 2);
@@ -204,6 +206,10 @@ QWidget* Tab2::create_flow_settings() {
     max_consumption = make_entry(QStringLiteral("max_consumption"), QStringLiteral("0.0"), frame);
     m3ch = make_entry(QStringLiteral("m3ch"), QStringLiteral("0.0"), frame);
     m3ch2 = make_entry(QStringLiteral("m3ch2"), QStringLiteral("0.0"), frame);
+    // narrow enough to leave the peripheral settings beside them room for whole values
+    for (QLineEdit* field : {min_consumption, max_consumption, m3ch, m3ch2})
+        field->setMaximumWidth(
+            field->fontMetrics().horizontalAdvance(QStringLiteral("00000.0000")));
     range->addWidget(label_for(min_consumption, QStringLiteral("Мин. польз. расход"), frame), 0, 0);
     range->addWidget(min_consumption, 0, 1);
     range->addWidget(new QLabel(QStringLiteral("%Qнаиб"), frame), 0, 2);
