@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "link/program_params.h"
 #include "meter.h"
+#include "support.h"
 #include "tabs/doser.h"
 #include "tabs/indicator.h"
 
@@ -42,11 +43,7 @@ bool connect_window(MainWindow& window, sim::Meter& meter, const char* response)
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string error;
-    if (!config::start(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    if (!bench::start_config()) return 1;
     QApplication app(argc, argv);
     sim::Meter meter;
     if (!meter.start()) return 1;

@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -19,26 +18,18 @@
 #include "link/linklib.h"
 #include "link/registers.h"
 #include "meter.h"
+#include "support.h"
 
 namespace {
-
-// Modelled wire time of one exchange: 10 bits a byte and 3.5 characters of silence
-// after each of the two frames.
-double wire_seconds(int request_bytes, int answer_bytes, int baud) {
-    return (request_bytes + answer_bytes + 7) * 10.0 / baud;
-}
 
 // Median time of `n` reads of one holding register, in seconds.
 double read_round_trip(int n) {
     std::vector<double> times;
-    for (int i = 0; i < n; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        if (!read_discrete(400001).ok()) std::fprintf(stderr, "read failed\n");
-        times.push_back(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    for (int i = 0; i < n; ++i)
+        times.push_back(bench::seconds_of([] {
+            if (!read_discrete(400001).ok()) std::fprintf(stderr, "read failed\n");
+        }));
+    return bench::spread(times).median;
 }
 
 // Peak resident memory of the real monitor, idle with its window shown, in KiB.
@@ -62,11 +53,7 @@ long monitor_peak_kib(const char* program) {
 int main(int argc, char** argv) {
     QElapsedTimer since_start;
     since_start.start();
-    std::string error;
-    if (!config::start(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    if (!bench::start_config()) return 1;
     LinkLibrary& link = *config::c_program;
     QApplication app(argc, argv);
     MainWindow window;
@@ -83,14 +70,13 @@ int main(int argc, char** argv) {
 
     sim::Meter meter;
     if (!meter.start()) return 1;
-    link.build_server(1, meter.port().c_str(), 19200, 'N', 1, 0, 0, 50000);
-    config::number_of_retries = 1;
+    bench::open_link(meter, 19200);
     std::printf("\none holding-register read (8-byte request, 7-byte answer), median:\n");
     for (int baud : {0, 19200, 115200}) {
         meter.set_throttle_baud(baud);
         int n = baud == 0 ? 2000 : 200;
         double t = read_round_trip(n);
-        double modelled = wire_seconds(8, 7, baud == 0 ? 19200 : baud);
+        double modelled = bench::wire_seconds(8, 7, baud == 0 ? 19200 : baud);
         if (baud == 0)
             std::printf("  unthrottled: %.3f ms = %.3f of the 19200 bit/s wire time (%.3f ms)\n",
                         t * 1e3, t / modelled, modelled * 1e3);

@@ -16,19 +16,11 @@
 #include "app/main_window.h"
 #include "link/linklib.h"
 #include "meter.h"
+#include "support.h"
 #include "tabs/doser.h"
 #include "tabs/measure.h"
 
 namespace {
-
-// Modelled wire time of the exchanges in a request log: 10 bits a byte, the request,
-// the answer (address, function, byte count, 2 bytes a register, CRC) and 3.5
-// characters of silence after each frame.
-double wire_seconds(const std::vector<sim::Request>& log, int baud) {
-    double bytes = 0;
-    for (const auto& r : log) bytes += r.raw.size() + 5 + 2 * r.count + 7;
-    return bytes * 10.0 / baud;
-}
 
 struct PollingFigures {
     double cycle_ms = 0;
@@ -81,12 +73,13 @@ PollingFigures poll(MainWindow& window, QWidget* tab, int position, sim::Meter& 
     double elapsed = run.nsecsElapsed() / 1e9;
     tick.stop();
     tab->findChild<QAbstractButton*>("stopread")->click();
-    QTest::qWait(int(4 * 1000 * wire_seconds({log.begin(), log.begin() + per_cycle}, baud)) + 200);
+    QTest::qWait(int(4 * 1000 * bench::wire_seconds({log.begin(), log.begin() + per_cycle}, baud)) +
+                 200);
 
     double cycles = double(log.size()) / per_cycle;
     figures.cycle_ms = elapsed / cycles * 1000;
     figures.one_cycle.assign(log.begin(), log.begin() + per_cycle);
-    figures.ratio = figures.cycle_ms / 1000 / wire_seconds(figures.one_cycle, baud);
+    figures.ratio = figures.cycle_ms / 1000 / bench::wire_seconds(figures.one_cycle, baud);
     figures.worst_timer_lateness_ms = worst / 1e6;
     figures.ticks = ticks;
     figures.late_ticks = late_ticks;
@@ -114,11 +107,7 @@ double mbpoll_seconds(const std::vector<sim::Request>& cycle, const QString& por
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string error;
-    if (!config::start(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    if (!bench::start_config()) return 1;
     LinkLibrary& link = *config::c_program;
     QApplication app(argc, argv);
     sim::Meter meter(sim::Options{.live = true});
@@ -128,10 +117,9 @@ int main(int argc, char** argv) {
     QString port = QString::fromStdString(meter.port());
 
     for (int baud : {19200, 115200}) {
-        config::number_of_retries = 1;
-        link.build_server(1, meter.port().c_str(), baud, 'N', 1, 0, 0, 50000);
+        bench::open_link(meter, baud);
         PollingFigures measure = poll(window, window.tab1, 1, meter, 29, baud, 5.0);
-        double wire = wire_seconds(measure.one_cycle, baud);
+        double wire = bench::wire_seconds(measure.one_cycle, baud);
         std::printf(
             "%d bit/s, measurement cycle (29 reads): %.1f ms, %.3f x its wire time (%.1f ms)\n",
             baud, measure.cycle_ms, measure.ratio, wire * 1000);
@@ -145,7 +133,7 @@ int main(int argc, char** argv) {
             std::printf(
                 "  the same 29 reads by mbpoll (a process each): %.1f ms, %.3f x wire time\n",
                 mb * 1000, mb / wire);
-        link.build_server(1, meter.port().c_str(), baud, 'N', 1, 0, 0, 50000);
+        bench::open_link(meter, baud);
         PollingFigures doser = poll(window, window.tab5, 5, meter, 6, baud, 3.0);
         std::printf(
             "  doser cycle (6 reads): %.1f ms, %.3f x its wire time; worst UI timer lateness %.2f "

@@ -17,6 +17,7 @@
 #include "link/program_params.h"
 #include "link/traffic.h"
 #include "meter.h"
+#include "support.h"
 #include "tabs/measure.h"
 #include "tools/flow_chart.h"
 #include "tools/scan_window.h"
@@ -124,11 +125,7 @@ void chart_cost(int minutes) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    std::string error;
-    if (!config::start(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    if (!bench::start_config()) return 1;
     sim::Options options;
     options.slave = 1;
     sim::Meter meter(options);

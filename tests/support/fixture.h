@@ -26,6 +26,33 @@ public:
     sim::Meter meter;
 };
 
+// What a tab's test program stands on: one meter and link for the whole program
+// (start_link/stop_link from initTestCase/cleanupTestCase) and, for every test function,
+// a meter without faults, the link open and a new tab (fresh_tab/drop_tab from
+// init/cleanup).
+template <class Tab>
+class TabOnLink {
+protected:
+    MeterLink* link = nullptr;
+    Tab* tab = nullptr;
+    sim::Meter& meter() { return link->meter; }
+
+    void start_link() { link = new MeterLink; }
+    void stop_link() { delete link; }
+    // Clears the faults the test before left on the meter and opens the link.
+    bool reopen() {
+        meter().clear_faults();
+        return link->open();
+    }
+    // reopen, then a new tab; no tab when the link does not open.
+    bool fresh_tab() {
+        if (!reopen()) return false;
+        tab = new Tab(nullptr);
+        return true;
+    }
+    void drop_tab() { delete tab; }
+};
+
 // One request in a line a test can compare: "R 400001 1" (holding read, count),
 // "I 332799 2" (input read), "W 400147 3" (one register), "W 449467 17530 0"
 // (several registers), "ID" (report slave ID), "RESET" (function 8), "BAD xx xx.." (a frame

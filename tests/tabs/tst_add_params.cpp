@@ -29,11 +29,8 @@ const QString all_read =
 
 }  // namespace
 
-class TestAddParams : public QObject {
+class TestAddParams : public QObject, TabOnLink<Tab3> {
     Q_OBJECT
-    MeterLink* link = nullptr;
-    Tab3* tab = nullptr;
-    sim::Meter& meter() { return link->meter; }
 
     // Lists, fields and radio groups by the text the user sees.
     QString state() {
@@ -75,14 +72,10 @@ class TestAddParams : public QObject {
     }
 
 private slots:
-    void initTestCase() { link = new MeterLink; }
-    void cleanupTestCase() { delete link; }
-    void init() {
-        meter().clear_faults();
-        QVERIFY(link->open());
-        tab = new Tab3(nullptr);
-    }
-    void cleanup() { delete tab; }
+    void initTestCase() { start_link(); }
+    void cleanupTestCase() { stop_link(); }
+    void init() { QVERIFY(fresh_tab()); }
+    void cleanup() { drop_tab(); }
 
     void builds_with_defaults_and_sends_nothing() {
         QCOMPARE(state(), defaults);

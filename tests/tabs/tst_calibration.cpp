@@ -114,11 +114,8 @@ const QString read_failed = QStringLiteral("Ошибка|Сбой при чте�
 
 }  // namespace
 
-class TestCalibration : public QObject {
+class TestCalibration : public QObject, TabOnLink<Tab6> {
     Q_OBJECT
-    MeterLink* link = nullptr;
-    Tab6* tab = nullptr;
-    sim::Meter& meter() { return link->meter; }
 
     QStringList state() {
         QStringList shown;
@@ -166,14 +163,10 @@ class TestCalibration : public QObject {
     }
 
 private slots:
-    void initTestCase() { link = new MeterLink; }
-    void cleanupTestCase() { delete link; }
-    void init() {
-        meter().clear_faults();
-        QVERIFY(link->open());
-        tab = new Tab6(nullptr);
-    }
-    void cleanup() { delete tab; }
+    void initTestCase() { start_link(); }
+    void cleanupTestCase() { stop_link(); }
+    void init() { QVERIFY(fresh_tab()); }
+    void cleanup() { drop_tab(); }
 
     void builds_with_defaults_and_sends_nothing() {
         QCOMPARE(state(), defaults);

@@ -65,11 +65,8 @@ private:
 
 }  // namespace
 
-class TestCalibrationWrites : public QObject {
+class TestCalibrationWrites : public QObject, TabOnLink<Tab6> {
     Q_OBJECT
-    MeterLink* link = nullptr;
-    Tab6* tab = nullptr;
-    sim::Meter& meter() { return link->meter; }
 
     // "name=value" sets a field or picks a list entry by its text; "@text" clicks the
     // radio button showing `text`.
@@ -114,14 +111,10 @@ class TestCalibrationWrites : public QObject {
     }
 
 private slots:
-    void initTestCase() { link = new MeterLink; }
-    void cleanupTestCase() { delete link; }
-    void init() {
-        meter().clear_faults();
-        QVERIFY(link->open());
-        tab = new Tab6(nullptr);
-    }
-    void cleanup() { delete tab; }
+    void initTestCase() { start_link(); }
+    void cleanupTestCase() { stop_link(); }
+    void init() { QVERIFY(fresh_tab()); }
+    void cleanup() { drop_tab(); }
 
     // setup: the widget choices before the press; traffic: what the meter then sees.
     void writes_data() {

@@ -36,11 +36,8 @@ bool whole_cycles_in_order(const QStringList& traffic) {
 
 }  // namespace
 
-class TestDoser : public QObject {
+class TestDoser : public QObject, TabOnLink<Tab5> {
     Q_OBJECT
-    MeterLink* link = nullptr;
-    Tab5* tab = nullptr;
-    sim::Meter& meter() { return link->meter; }
 
     QPushButton* button(const QString& name) { return find<QPushButton>(tab, name); }
     QLineEdit* field(const QString& name) { return find<QLineEdit>(tab, name); }
@@ -90,18 +87,17 @@ class TestDoser : public QObject {
     }
 
 private slots:
-    void initTestCase() { link = new MeterLink; }
-    void cleanupTestCase() { delete link; }
+    void initTestCase() { start_link(); }
+    void cleanupTestCase() { stop_link(); }
     void init() {
-        meter().clear_faults();
-        QVERIFY(link->open());
+        QVERIFY(reopen());
         config::tab_num = 0;
         config::flag_read_doser = 0;
         tab = new Tab5(nullptr);
     }
     void cleanup() {
         tab->shutdown();
-        delete tab;
+        drop_tab();
         meter().clear_faults();
     }
 

@@ -33,11 +33,8 @@ QString w(int reference, int value) { return QStringLiteral("W %1 %2").arg(refer
 
 }  // namespace
 
-class TestIndicator : public QObject {
+class TestIndicator : public QObject, TabOnLink<Tab4> {
     Q_OBJECT
-    MeterLink* link = nullptr;
-    Tab4* tab = nullptr;
-    sim::Meter& meter() { return link->meter; }
 
     QString state() {
         auto radio = [&](const char* name) {
@@ -68,14 +65,10 @@ class TestIndicator : public QObject {
     }
 
 private slots:
-    void initTestCase() { link = new MeterLink; }
-    void cleanupTestCase() { delete link; }
-    void init() {
-        meter().clear_faults();
-        QVERIFY(link->open());
-        tab = new Tab4(nullptr);
-    }
-    void cleanup() { delete tab; }
+    void initTestCase() { start_link(); }
+    void cleanupTestCase() { stop_link(); }
+    void init() { QVERIFY(fresh_tab()); }
+    void cleanup() { drop_tab(); }
 
     void builds_with_defaults_and_sends_nothing() {
         QCOMPARE(state(), defaults);

@@ -90,11 +90,8 @@ QString color_text(LampColor color) {
 
 }  // namespace
 
-class TestIni : public QObject {
+class TestIni : public QObject, TabOnLink<Tab7> {
     Q_OBJECT
-    MeterLink* link = nullptr;
-    Tab7* tab = nullptr;
-    sim::Meter& meter() { return link->meter; }
 
     Lamp* lamp(int i) {
         return find<Lamp>(tab, i == 0 ? "reference_stage_lamp" : "current_r_lamp");
@@ -149,14 +146,10 @@ class TestIni : public QObject {
     }
 
 private slots:
-    void initTestCase() { link = new MeterLink; }
-    void cleanupTestCase() { delete link; }
-    void init() {
-        meter().clear_faults();
-        QVERIFY(link->open());
-        tab = new Tab7(nullptr);
-    }
-    void cleanup() { delete tab; }
+    void initTestCase() { start_link(); }
+    void cleanupTestCase() { stop_link(); }
+    void init() { QVERIFY(fresh_tab()); }
+    void cleanup() { drop_tab(); }
 
     void builds_with_defaults_and_sends_nothing() {
         QCOMPARE(state(), QStringLiteral("8|0|!!!НЕТ!!!|clear|0|0.0|red|red"));

@@ -123,11 +123,8 @@ QStringList expected(int filled, const QStringList& changes = {}) {
 
 }  // namespace
 
-class TestMainParams : public QObject {
+class TestMainParams : public QObject, TabOnLink<Tab2> {
     Q_OBJECT
-    MeterLink* link = nullptr;
-    Tab2* tab = nullptr;
-    sim::Meter& meter() { return link->meter; }
 
     QTabWidget* notebook() { return find<QTabWidget>(tab, "notebook_perifery"); }
 
@@ -227,15 +224,13 @@ class TestMainParams : public QObject {
     }
 
 private slots:
-    void initTestCase() { link = new MeterLink; }
-    void cleanupTestCase() { delete link; }
+    void initTestCase() { start_link(); }
+    void cleanupTestCase() { stop_link(); }
     void init() {
         config::reset();
-        meter().clear_faults();
-        QVERIFY(link->open());
-        tab = new Tab2(nullptr);
+        QVERIFY(fresh_tab());
     }
-    void cleanup() { delete tab; }
+    void cleanup() { drop_tab(); }
 
     void builds_with_defaults_and_sends_nothing() {
         QStringList titles;

@@ -21,11 +21,8 @@ const QByteArray reset_at_1 = QByteArray::fromHex("010800010001700B");
 
 }  // namespace
 
-class TestMainParamsReset : public QObject {
+class TestMainParamsReset : public QObject, TabOnLink<Tab2> {
     Q_OBJECT
-    MeterLink* link = nullptr;
-    Tab2* tab = nullptr;
-    sim::Meter& meter() { return link->meter; }
 
     // The state the connection tab leaves after opening a link at `address`.
     void link_opened_at(int address) {
@@ -40,17 +37,15 @@ class TestMainParamsReset : public QObject {
     }
 
 private slots:
-    void initTestCase() { link = new MeterLink; }
-    void cleanupTestCase() { delete link; }
+    void initTestCase() { start_link(); }
+    void cleanupTestCase() { stop_link(); }
     void init() {
         config::reset();
-        meter().clear_faults();
         meter().set_throttle_baud(0);
-        QVERIFY(link->open());
-        tab = new Tab2(nullptr);
+        QVERIFY(fresh_tab());
     }
     void cleanup() {
-        delete tab;
+        drop_tab();
         meter().set_throttle_baud(0);
     }
 

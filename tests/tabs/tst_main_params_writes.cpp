@@ -31,11 +31,8 @@ const OutputRegs output_regs[] = {
 
 }  // namespace
 
-class TestMainParamsWrites : public QObject {
+class TestMainParamsWrites : public QObject, TabOnLink<Tab2> {
     Q_OBJECT
-    MeterLink* link = nullptr;
-    Tab2* tab = nullptr;
-    sim::Meter& meter() { return link->meter; }
 
     QTabWidget* notebook() { return find<QTabWidget>(tab, "notebook_perifery"); }
 
@@ -112,16 +109,14 @@ class TestMainParamsWrites : public QObject {
     }
 
 private slots:
-    void initTestCase() { link = new MeterLink; }
-    void cleanupTestCase() { delete link; }
+    void initTestCase() { start_link(); }
+    void cleanupTestCase() { stop_link(); }
     void init() {
         config::reset();
-        meter().clear_faults();
         meter().set_throttle_baud(0);
-        QVERIFY(link->open());
-        tab = new Tab2(nullptr);
+        QVERIFY(fresh_tab());
     }
-    void cleanup() { delete tab; }
+    void cleanup() { drop_tab(); }
 
     // setup: the user's choices before the press; traffic: what the meter then sees.
     void writes_data() {

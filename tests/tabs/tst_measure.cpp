@@ -41,12 +41,9 @@ sim::Fault held(int reference) { return {sim::FaultKind::late, reference, refere
 
 }  // namespace
 
-class TestMeasure : public QObject {
+class TestMeasure : public QObject, TabOnLink<Tab1> {
     Q_OBJECT
-    MeterLink* link = nullptr;
-    Tab1* tab = nullptr;
     MessageBoxCatcher* catcher = nullptr;
-    sim::Meter& meter() { return link->meter; }
 
     QString text(const QString& name) {
         auto* field = find<QLineEdit>(tab, name);
@@ -82,8 +79,8 @@ class TestMeasure : public QObject {
     }
 
 private slots:
-    void initTestCase() { link = new MeterLink; }
-    void cleanupTestCase() { delete link; }
+    void initTestCase() { start_link(); }
+    void cleanupTestCase() { stop_link(); }
 
     void init() {
         meter().clear_faults();
@@ -124,7 +121,7 @@ private slots:
         catcher = new MessageBoxCatcher;
     }
     void cleanup() {
-        delete tab;
+        drop_tab();
         delete catcher;
     }
 

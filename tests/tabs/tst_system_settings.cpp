@@ -14,11 +14,8 @@ const QString refused = QStringLiteral("Ошибка|Ошибка записи �
 
 }  // namespace
 
-class TestSystemSettings : public QObject {
+class TestSystemSettings : public QObject, TabOnLink<Tab9> {
     Q_OBJECT
-    MeterLink* link = nullptr;
-    Tab9* tab = nullptr;
-    sim::Meter& meter() { return link->meter; }
 
     QString state() {
         return QStringList{find<QLineEdit>(tab, "adress_settings")->text(),
@@ -29,15 +26,13 @@ class TestSystemSettings : public QObject {
     }
 
 private slots:
-    void initTestCase() { link = new MeterLink; }
-    void cleanupTestCase() { delete link; }
+    void initTestCase() { start_link(); }
+    void cleanupTestCase() { stop_link(); }
     void init() {
-        meter().clear_faults();
-        QVERIFY(link->open());
-        tab = new Tab9(nullptr);
+        QVERIFY(fresh_tab());
         meter().set_word(400001, 1);
     }
-    void cleanup() { delete tab; }
+    void cleanup() { drop_tab(); }
 
     void builds_with_defaults_and_sends_nothing() {
         QCOMPARE(state(), QStringLiteral("1|19200|0|50"));
