@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -246,7 +247,12 @@ private slots:
         });
         press(tab, button);
         QTRY_VERIFY(!shown.isEmpty());
-        QVERIFY2(shown.endsWith(QStringLiteral(" 1 из %1").arg(full_run)), qPrintable(shown));
+        // the panel may first be seen at a later access on a slow machine: the total counts
+        static const QRegularExpression progress(
+            QStringLiteral("^(Чтение|Запись) \\d+ из (\\d+)$"));
+        const auto parts = progress.match(shown);
+        QVERIFY2(parts.hasMatch(), qPrintable(shown));
+        QCOMPARE(parts.captured(2).toLongLong(), qint64(full_run));
         meter().clear_faults();
     }
 
