@@ -123,6 +123,16 @@ void pick_radio(QWidget* root, const QString& group, const QString& text) {
     picked->click();
 }
 
+void pick_radio_afresh(QWidget* root, const QString& group_and_text) {
+    const QString group = group_and_text.section(':', 0, 0);
+    const QString text = group_and_text.section(':', 1);
+    auto* choice = root->findChild<RadioChoice*>(group);
+    QVERIFY2(choice, qPrintable("no radio group " + group));
+    for (QAbstractButton* other : choice->group()->buttons())
+        if (other->text() != text) other->click();
+    pick_radio(root, group, text);
+}
+
 QString radio_text(QWidget* root, const QString& group) {
     auto* choice = root->findChild<RadioChoice*>(group);
     if (!choice) return QStringLiteral("no group ") + group;

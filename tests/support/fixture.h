@@ -97,6 +97,9 @@ void set_widgets(QWidget* root, const QStringList& setup);
 // Clicks the shown button of the radio group (a RadioChoice named `group`) whose
 // visible text is `text`; fails the test when there is none or more than one.
 void pick_radio(QWidget* root, const QString& group, const QString& text);
+// Picks "group:text" as pick_radio does, after marking another button of the group,
+// so the pick is a change the handler must see.
+void pick_radio_afresh(QWidget* root, const QString& group_and_text);
 // The visible text of the marked button of a radio group; "none" when none is marked.
 QString radio_text(QWidget* root, const QString& group);
 

@@ -208,11 +208,7 @@ private slots:
         QFETCH(QString, pick);
         QFETCH(QString, button);
         QFETCH(QString, request);
-        // start from another button, so the pick is a change
-        const QString group = pick.section(':', 0, 0);
-        for (QAbstractButton* other : find<RadioChoice>(tab, group)->group()->buttons())
-            if (other->text() != pick.section(':', 1)) other->click();
-        set_widgets(tab, {pick});
+        pick_radio_afresh(tab, pick);
         press(tab, button);
         QCOMPARE(take_traffic(meter()), QStringList{request});
     }
