@@ -93,7 +93,7 @@ speed_t speed_of(int rate) {
 // Plain POSIX rather than QSerialPort: the exchange runs on the link thread.
 bool exchange_raw_frame(const QString& port, int rate, const QByteArray& frame, int answer_bytes,
                         int timeout_ms, QByteArray* answer) {
-    std::lock_guard<std::mutex> hold(link_lock());
+    std::lock_guard<LinkLock> hold(link_lock());
     const int fd = ::open(port.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return false;
     termios tio{};

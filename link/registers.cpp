@@ -42,7 +42,7 @@ void tell_link_lost() {
 // layer sends goes through here, and every try is recorded for the exchange monitor
 // (link/traffic.h). 0 when the meter answered as asked.
 int exchange_try(const traffic::Exchange& what, const LinkCall& call) {
-    std::lock_guard<std::mutex> hold(link_lock());
+    std::lock_guard<LinkLock> hold(link_lock());
     if (!config::c_program) return -1;
     return traffic::recorded(what, [&] { return call(*config::c_program); });
 }
@@ -117,7 +117,7 @@ QString IntRead::text() const { return value ? QString::number(*value) : read_er
 
 int link_request(const std::function<int(LinkLibrary&)>& call) {
     return run_link_request([call] {
-        std::lock_guard<std::mutex> hold(link_lock());
+        std::lock_guard<LinkLock> hold(link_lock());
         return config::c_program ? call(*config::c_program) : -1;
     });
 }
@@ -133,8 +133,22 @@ bool link_was_lost() {
     return config::c_program && config::c_program->link_lost && config::c_program->link_lost();
 }
 
-std::mutex& link_lock() {
-    static std::mutex lock;
+void LinkLock::lock() {
+    std::unique_lock<std::mutex> hold(guard_);
+    const auto ticket = next_ticket_++;
+    turn_.wait(hold, [&] { return serving_ == ticket; });
+}
+
+void LinkLock::unlock() {
+    {
+        std::lock_guard<std::mutex> hold(guard_);
+        ++serving_;
+    }
+    turn_.notify_all();
+}
+
+LinkLock& link_lock() {
+    static LinkLock lock;
     return lock;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -44,8 +45,22 @@ struct ValueRefused : std::runtime_error {
 // The text a field shows for a failed read.
 inline const QString read_error = QStringLiteral("error");
 
-// The lock that keeps link requests apart; raw frames take it too.
-std::mutex& link_lock();
+// The lock that keeps link requests apart; raw frames take it too. The line is handed
+// out in the order it was asked for: a handler pressed while a worker polls gets the
+// next exchange, instead of waiting for as long as the worker keeps winning a plain
+// mutex it lets go of and takes again at once.
+class LinkLock {
+public:
+    void lock();
+    void unlock();
+
+private:
+    std::mutex guard_;
+    std::condition_variable turn_;
+    unsigned long long next_ticket_ = 0;
+    unsigned long long serving_ = 0;
+};
+LinkLock& link_lock();
 
 struct LinkLibrary;
 // Runs one call of the link library (a build_server, a close_connection) as a link

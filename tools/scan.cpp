@@ -45,7 +45,7 @@ void Scanner::scan(ScanPlan plan) {
             on_ui_thread(this, [this, rate, address, done] { emit probing(rate, address, done); });
             int opened;
             {
-                std::lock_guard<std::mutex> hold(link_lock());
+                std::lock_guard<LinkLock> hold(link_lock());
                 opened = config::c_program->build_server(address, port.constData(), rate, 'N',
                                                          wait.seconds, wait.micros, 0, 20000);
             }
@@ -67,7 +67,7 @@ void Scanner::scan(ScanPlan plan) {
         if (stop_) break;
     }
     {
-        std::lock_guard<std::mutex> hold(link_lock());
+        std::lock_guard<LinkLock> hold(link_lock());
         config::c_program->close_connection();
     }
     bool stopped = stop_;

@@ -181,7 +181,8 @@ private slots:
         config::flag_stopread_measure = 0;
         MessageBoxCatcher catcher;
         Tab1 tab(nullptr);
-        meter().add_fault({sim::FaultKind::late, 332799, 332799, 300ms, 2, 1});
+        // the cycle's first read is held, so ours is asked for while the worker has the line
+        meter().add_fault({sim::FaultKind::late, 332799, 332799, 500ms, 2, 1});
         tab.startread();
         QVERIFY(meter().wait_for_requests(1, 5s));
         read_discrete(400001);  // from this thread, while the worker waits
@@ -197,6 +198,9 @@ private slots:
                      int(mine ? traffic::ThreadKind::window : traffic::ThreadKind::measurement));
         }
         QCOMPARE(window, 1);
+        // The line is handed out in turn: ours goes right after the exchange it waited
+        // behind, however fast the worker asks again, and the worker ends its one cycle.
+        QCOMPARE(entries.at(1).reference, 400001);
         QCOMPARE(int(entries.size()), 30);  // one cycle of 29 reads and ours
         QCOMPARE(catcher.seen, QStringList());
     }
