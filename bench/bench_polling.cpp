@@ -1,7 +1,8 @@
 // The polling workers against a simulated meter throttled to the wire time:
 // measurement cycle time and its ratio to the modelled wire time of its exchanges,
 // the same reads made by mbpoll, the doser cycle, and how late the user-interface
-// thread runs a 10 ms timer while a worker polls.
+// thread runs a 10 ms timer while a worker polls, and how long a read made from the
+// window waits behind the polling worker.
 // Run from the build folder: cd build && QT_QPA_PLATFORM=offscreen ./bench/bench_polling
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include "app/config.h"
 #include "app/main_window.h"
 #include "link/linklib.h"
+#include "link/registers.h"
 #include "meter.h"
 #include "support.h"
 #include "tabs/doser.h"
@@ -86,6 +88,25 @@ PollingFigures poll(MainWindow& window, QWidget* tab, int position, sim::Meter& 
     return figures;
 }
 
+// Reads made from the window while the measurement tab polls: how long each takes, in
+// wire times of one such read. A read that gets the line right after the worker's
+// current exchange takes between one and two of them.
+bench::Spread handler_reads(MainWindow& window, sim::Meter& meter, int baud, int reads) {
+    window.tabs->setCurrentIndex(1);
+    meter.set_throttle_baud(baud);
+    window.tab1->findChild<QAbstractButton*>("startread")->click();
+    meter.wait_for_requests(3, std::chrono::seconds(5));
+    const double one = bench::wire_seconds(8, 7, baud);
+    std::vector<double> waits;
+    for (int i = 0; i < reads; ++i) {
+        waits.push_back(bench::seconds_of([] { read_discrete(400001); }) / one);
+        QTest::qWait(37);  // land at different points of the worker's cycle
+    }
+    window.tab1->findChild<QAbstractButton*>("stopread")->click();
+    QTest::qWait(500);
+    return bench::spread(waits);
+}
+
 // The same reads made one by one by mbpoll, each a process of its own.
 double mbpoll_seconds(const std::vector<sim::Request>& cycle, const QString& port, int baud) {
     QElapsedTimer clock;
@@ -127,6 +148,11 @@ int main(int argc, char** argv) {
             "  worst lateness of a 10 ms UI timer while polling: %.2f ms (%d of %d ticks over 2 ms "
             "late)\n",
             measure.worst_timer_lateness_ms, measure.late_ticks, measure.ticks);
+        bench::Spread waits = handler_reads(window, meter, baud, 40);
+        std::printf(
+            "  a read from the window while the measurement tab polls: median %.2f, worst %.2f "
+            "of its own wire times\n",
+            waits.median, waits.worst);
         link.close_connection();
         double mb = mbpoll_seconds(measure.one_cycle, port, baud);
         if (mb > 0)
