@@ -66,6 +66,7 @@ private slots:
     void cleanupTestCase() { delete link; }
     void init() {
         meter().clear_faults();
+        meter().set_throttle_baud(0);
         QVERIFY(link->open(150, 2));
         mark = traffic::last_number();
     }
@@ -181,7 +182,9 @@ private slots:
         config::flag_stopread_measure = 0;
         MessageBoxCatcher catcher;
         Tab1 tab(nullptr);
-        // the cycle's first read is held, so ours is asked for while the worker has the line
+        // the cycle's first read is held, so ours is asked for while the worker has the line;
+        // at 19200 bit/s the rest of the cycle outlasts the stop that follows our read
+        meter().set_throttle_baud(19200);
         meter().add_fault({sim::FaultKind::late, 332799, 332799, 500ms, 2, 1});
         tab.startread();
         QVERIFY(meter().wait_for_requests(1, 5s));
