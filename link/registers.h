@@ -6,8 +6,8 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
