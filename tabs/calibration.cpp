@@ -138,10 +138,7 @@ QWidget* Tab6::create_coefficients() {
             field->setMaximumWidth(110);
             coefficients[at] = field;
             if (k == 2) {  // the rule between the "+" and the "-" pair
-                auto* rule = new QFrame(flow);
-                rule->setFrameShape(QFrame::HLine);
-                rule->setFrameShadow(QFrame::Sunken);
-                form->addWidget(rule, row++, 0, 1, 2);
+                form->addWidget(make_separator(flow), row++, 0, 1, 2);
             }
             form->addWidget(label_for(field, coefficient_labels[at], flow), row, 0);
             form->addWidget(field, row++, 1);

@@ -46,13 +46,6 @@ QLabel* settings_absent(QWidget* parent) {
 
 namespace {
 
-QFrame* separator(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 // A cut-off in per cent as the meter holds it: tenths, the whole part of field × 10.
 long long cut_off_tenths(const QString& text) {
     double tenths = decimal_value(text) * 10;
@@ -185,7 +178,7 @@ QWidget* Tab2::create_flow_settings() {
     time_qsr_list = make_list(QStringLiteral("time_qsr_list"), minutes, 0, frame);
     add_row(form, 3, time_qsr_list, QStringLiteral("Время усреднения для расчета Qср. польз."),
             write_button(QStringLiteral("entryqsr"), frame, [this] { entryqsr(); }));
-    form->addWidget(separator(frame), 4, 0, 1, 3);
+    form->addWidget(make_separator(frame), 4, 0, 1, 3);
 
     form->addWidget(bold_label(QStringLiteral("Отсечки по расходу\n(в %Qнаиб.):"), frame), 5, 0, 1,
                     3);
@@ -197,7 +190,7 @@ QWidget* Tab2::create_flow_settings() {
                         QStringLiteral("entryascending"), frame, [this] { entryascending(); },
                         QStringLiteral("\nЗапись\n")),
                     6, 2, 2, 1);
-    form->addWidget(separator(frame), 8, 0, 1, 3);
+    form->addWidget(make_separator(frame), 8, 0, 1, 3);
 
     form->addWidget(bold_label(QStringLiteral("Пользовательский \nдиапазон расхода:"), frame), 9, 0,
                     1, 3);

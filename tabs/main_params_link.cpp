@@ -11,13 +11,6 @@ using namespace main_params;
 
 namespace {
 
-QFrame* separator(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 // How long the reset waits for the meter's echo: the wire time of request and echo
 // with their silences, and the meter's own answer delay.
 int echo_wait_ms(int rate) {
@@ -57,10 +50,10 @@ void Tab2::create_connection() {
             write_button(QStringLiteral("entryrate"), content, [this] { entryrate(); }));
     add_row(form, 3, delay.make(content), QStringLiteral("М/б задержка, мс"),
             write_button(QStringLiteral("entrydelay"), content, [this] { entrydelay(); }));
-    form->addWidget(separator(content), 4, 0, 1, 3);
+    form->addWidget(make_separator(content), 4, 0, 1, 3);
     add_row(form, 5, protocol_list.make(content), QStringLiteral("Протокол"),
             write_button(QStringLiteral("entryprotocol"), content, [this] { entryprotocol(); }));
-    form->addWidget(separator(content), 6, 0, 1, 3);
+    form->addWidget(make_separator(content), 6, 0, 1, 3);
     form->addWidget(
         make_button(QStringLiteral("Сброс настроек связи по умолчанию"),
                     QStringLiteral("resetsettings"), content, [this] { resetsettings(); }),

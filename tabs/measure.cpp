@@ -66,13 +66,6 @@ QString bit_text(long long word, int mask, const char* zero, const char* one) {
     return QString::fromUtf8((word & mask) ? one : zero);
 }
 
-QFrame* separator(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 }  // namespace
 
 namespace measure {
@@ -190,7 +183,7 @@ Tab1::Tab1(QWidget* parent) : QFrame(parent) {
         grid(frame)->addWidget(bold_label(text, frame), row, 0, 1, 4);
     };
     auto rule = [](QGroupBox* frame, int row) {
-        grid(frame)->addWidget(separator(frame), row, 0, 1, 4);
+        grid(frame)->addWidget(make_separator(frame), row, 0, 1, 4);
     };
 
     auto* values = make_frame("Текущие значения", this);

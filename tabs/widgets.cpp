@@ -105,6 +105,13 @@ QGroupBox* make_frame(const QString& title, QWidget* parent) {
     return frame;
 }
 
+QFrame* make_separator(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
 QGridLayout* grid(QWidget* widget) {
     if (auto* layout = qobject_cast<QGridLayout*>(widget->layout())) return layout;
     return new QGridLayout(widget);

@@ -69,6 +69,8 @@ QComboBox* make_list(const QString& name, const QStringList& entries, int curren
 
 // A titled frame (an empty title: an untitled one) with a grid layout inside.
 QGroupBox* make_frame(const QString& title, QWidget* parent);
+// A sunken horizontal rule between groups of rows.
+QFrame* make_separator(QWidget* parent);
 // The grid layout of a frame or page, made on first use.
 QGridLayout* grid(QWidget* widget);
 

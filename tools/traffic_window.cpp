@@ -111,26 +111,27 @@ TrafficWindow::TrafficWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("Монитор обмена"));
     resize(1000, 640);
 
-    auto* numbers = make_frame(QString(), this);
-    auto counter = [numbers](int column, const QString& label, const QString& name) {
-        auto* display = make_display(name, QStringLiteral("0"), numbers);
-        grid(numbers)->addWidget(label_for(display, label, numbers), 0, column * 2);
-        grid(numbers)->addWidget(display, 0, column * 2 + 1);
+    // a labelled counter in a row of its frame
+    auto counter = [](QGroupBox* frame, int column, const QString& label, const QString& name,
+                      const QString& zero) {
+        auto* display = make_display(name, zero, frame);
+        grid(frame)->addWidget(label_for(display, label, frame), 0, column * 2);
+        grid(frame)->addWidget(display, 0, column * 2 + 1);
         display->setMaximumWidth(90);
         return display;
     };
-    requests_ = counter(0, QStringLiteral("Запросов"), QStringLiteral("requests"));
-    answered_ = counter(1, QStringLiteral("Ответов"), QStringLiteral("answered"));
-    timeouts_ = counter(2, QStringLiteral("Таймаутов"), QStringLiteral("timeouts"));
-    crc_errors_ = counter(3, QStringLiteral("Ошибок CRC"), QStringLiteral("crc_errors"));
-    exceptions_ = counter(4, QStringLiteral("Исключений"), QStringLiteral("exceptions"));
+    auto* numbers = make_frame(QString(), this);
+    auto count_counter = [&](int column, const QString& label, const QString& name) {
+        return counter(numbers, column, label, name, QStringLiteral("0"));
+    };
+    requests_ = count_counter(0, QStringLiteral("Запросов"), QStringLiteral("requests"));
+    answered_ = count_counter(1, QStringLiteral("Ответов"), QStringLiteral("answered"));
+    timeouts_ = count_counter(2, QStringLiteral("Таймаутов"), QStringLiteral("timeouts"));
+    crc_errors_ = count_counter(3, QStringLiteral("Ошибок CRC"), QStringLiteral("crc_errors"));
+    exceptions_ = count_counter(4, QStringLiteral("Исключений"), QStringLiteral("exceptions"));
     auto* times = make_frame(QString(), this);
-    auto time_counter = [times](int column, const QString& label, const QString& name) {
-        auto* display = make_display(name, QStringLiteral("0.0"), times);
-        grid(times)->addWidget(label_for(display, label, times), 0, column * 2);
-        grid(times)->addWidget(display, 0, column * 2 + 1);
-        display->setMaximumWidth(90);
-        return display;
+    auto time_counter = [&](int column, const QString& label, const QString& name) {
+        return counter(times, column, label, name, QStringLiteral("0.0"));
     };
     mean_round_trip_ = time_counter(0, QStringLiteral("Среднее время ответа, мс"),
                                     QStringLiteral("mean_round_trip"));
