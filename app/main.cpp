@@ -2,12 +2,13 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "app/config.h"
 #include "app/main_window.h"
+#include "app/startup.h"
+#include "state/config.h"
 
 int main(int argc, char** argv) {
     std::string error;
-    if (!config::start(error)) {
+    if (!start_monitor(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }

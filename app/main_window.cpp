@@ -5,11 +5,11 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/config.h"
+#include "app/busy_panel.h"
 #include "link/linklib.h"
-#include "link/program_params.h"
 #include "link/registers.h"
 #include "link/sequence.h"
+#include "state/config.h"
 #include "tabs/add_params.h"
 #include "tabs/calibration.h"
 #include "tabs/doser.h"
@@ -17,6 +17,7 @@
 #include "tabs/ini.h"
 #include "tabs/main_params.h"
 #include "tabs/measure.h"
+#include "tabs/program_params.h"
 #include "tabs/system_settings.h"
 #include "tabs/widgets.h"
 #include "tools/backup_window.h"
@@ -30,6 +31,7 @@ const QString close_text = QStringLiteral("Закрыть");
 }  // namespace
 
 MainWindow::MainWindow() {
+    install_busy_panel();
     setWindowTitle(QStringLiteral("Монитор для расходомера КАЛМИР КСИ"));
     setFixedSize(1250, 880);
 
@@ -79,9 +81,8 @@ MainWindow::MainWindow() {
                                  this, [this] { open_traffic(); }));
     strip->addWidget(make_button(QStringLiteral("График расхода"), QStringLiteral("open_chart"),
                                  this, [this] { open_chart(); }));
-    strip->addWidget(make_button(QStringLiteral("Настройки прибора"),
-                                 QStringLiteral("open_backup"), this,
-                                 [this] { open_backup(); }));
+    strip->addWidget(make_button(QStringLiteral("Настройки прибора"), QStringLiteral("open_backup"),
+                                 this, [this] { open_backup(); }));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(strip);
     layout->addWidget(tabs);

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/config.h"
 #include "link/linklib.h"
 #include "meter.h"
+#include "state/config.h"
 #include "support.h"
 #include "tabs/calibration.h"
 

@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/config.h"
 #include "app/main_window.h"
-#include "link/program_params.h"
 #include "meter.h"
+#include "state/config.h"
 #include "support.h"
 #include "tabs/doser.h"
 #include "tabs/indicator.h"
+#include "tabs/program_params.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/config.h"
 #include "app/main_window.h"
 #include "link/linklib.h"
 #include "link/registers.h"
 #include "meter.h"
+#include "state/config.h"
 #include "support.h"
 
 namespace {

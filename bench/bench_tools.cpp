@@ -12,13 +12,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/config.h"
 #include "app/main_window.h"
-#include "link/program_params.h"
 #include "link/traffic.h"
 #include "meter.h"
+#include "state/config.h"
 #include "support.h"
 #include "tabs/measure.h"
+#include "tabs/program_params.h"
 #include "tools/flow_chart.h"
 #include "tools/scan_window.h"
 #include "tools/traffic_window.h"

@@ -5,14 +5,15 @@
 #include <cstdio>
 #include <string>
 
-#include "app/config.h"
+#include "app/startup.h"
 #include "link/linklib.h"
+#include "state/config.h"
 
 namespace bench {
 
 bool start_config() {
     std::string error;
-    if (config::start(error)) return true;
+    if (start_monitor(error)) return true;
     std::fprintf(stderr, "%s\n", error.c_str());
     return false;
 }

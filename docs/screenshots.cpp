@@ -8,11 +8,12 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/config.h"
 #include "app/main_window.h"
-#include "link/program_params.h"
+#include "app/startup.h"
 #include "meter.h"
+#include "state/config.h"
 #include "tabs/measure.h"
+#include "tabs/program_params.h"
 #include "tools/chart_window.h"
 #include "tools/scan_window.h"
 #include "tools/traffic_window.h"
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
     QDir().mkpath(folder);
     std::string error;
-    if (!config::start(error)) {
+    if (!start_monitor(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }

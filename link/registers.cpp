@@ -7,11 +7,11 @@
 #include <limits>
 #include <memory>
 
-#include "app/config.h"
 #include "link/linklib.h"
 #include "link/sequence.h"
 #include "link/traffic.h"
 #include "link/values.h"
+#include "state/config.h"
 
 namespace {
 

@@ -1,14 +1,8 @@
 #include "sequence.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QPointer>
-#include <QPushButton>
 #include <QThread>
-#include <QWidget>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -81,35 +75,6 @@ private:
     std::deque<std::shared_ptr<Job>> queue_;
 };
 
-// The busy indicator over the bottom of a window: what is being done and "Отмена".
-class BusyPanel : public QFrame {
-public:
-    explicit BusyPanel(QWidget* window) : QFrame(window) {
-        setObjectName(QStringLiteral("sequence_busy"));
-        setFrameShape(QFrame::StyledPanel);
-        setAutoFillBackground(true);
-        setCursor(Qt::ArrowCursor);
-        auto* row = new QHBoxLayout(this);
-        progress = new QLabel(this);
-        progress->setObjectName(QStringLiteral("sequence_progress"));
-        cancel = new QPushButton(QStringLiteral("Отмена"), this);
-        cancel->setObjectName(QStringLiteral("cancel_sequence"));
-        row->addWidget(progress);
-        row->addWidget(cancel);
-    }
-
-    void show_text(const QString& text) {
-        progress->setText(text);
-        progress->setAccessibleName(text);
-        adjustSize();
-        QWidget* window = parentWidget();
-        move(8, window->height() - height() - 8);
-    }
-
-    QLabel* progress;
-    QPushButton* cancel;
-};
-
 struct SequenceState {
     int depth = 0;         // nested SequenceScopes
     int waiting = 0;       // waits in progress
@@ -117,8 +82,7 @@ struct SequenceState {
     int total = 0;         // declared by the handler, 0 when not
     bool writing = false;  // the access now in progress is a write
     bool cancelled = false;
-    QPointer<BusyPanel> panel;
-    QPointer<QWidget> busy_window;
+    bool shown = false;  // the busy view shows this sequence
     std::deque<std::function<void()>> held_back;
 };
 
@@ -132,16 +96,7 @@ bool on_ui_thread() {
     return app && QThread::currentThread() == app->thread();
 }
 
-// Widgets exist only under a QApplication; a plain QCoreApplication just waits.
-bool with_widgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
-
-QWidget* window_to_mark() {
-    if (!with_widgets()) return nullptr;
-    if (QWidget* active = QApplication::activeWindow()) return active;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible() && !top->isModal()) return top;
-    return nullptr;
-}
+BusyView* view = nullptr;
 
 QString progress_text() {
     const SequenceState& s = state();
@@ -153,63 +108,24 @@ QString progress_text() {
 
 void show_busy() {
     SequenceState& s = state();
-    if (!s.panel) {
-        QWidget* window = window_to_mark();
-        if (!window) return;
-        s.busy_window = window;
-        s.panel = new BusyPanel(window);
-        QObject::connect(s.panel->cancel, &QPushButton::clicked, [] { state().cancelled = true; });
-        window->setCursor(Qt::WaitCursor);
-    }
-    s.panel->cancel->setVisible(s.depth > 0);  // only a handler's sequence can end early
-    s.panel->show_text(progress_text());
-    s.panel->show();
-    s.panel->raise();
+    if (!view) return;
+    s.shown = true;
+    view->show(progress_text(), s.depth > 0);  // only a handler's sequence can end early
 }
 
 void hide_busy() {
     SequenceState& s = state();
-    if (s.busy_window) s.busy_window->unsetCursor();
-    delete s.panel.data();  // never while its own press is delivered: that only sets a flag
-    s.panel = nullptr;
-    s.busy_window = nullptr;
+    if (view && s.shown) view->hide();
+    s.shown = false;
 }
 
-// Holds back user input to the busy window while a wait runs; the busy panel (and any
-// other window, such as a message box) still takes it. Escape cancels.
-class InputHold : public QObject {
-public:
-    InputHold() { QCoreApplication::instance()->installEventFilter(this); }
-    ~InputHold() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
-            case QEvent::Wheel:
-            case QEvent::Shortcut:
-            case QEvent::ShortcutOverride:
-            case QEvent::ContextMenu:
-            case QEvent::TouchBegin:
-                break;
-            default:
-                return false;
-        }
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget) return false;
-        SequenceState& s = state();
-        if (s.panel && (widget == s.panel || s.panel->isAncestorOf(widget))) return false;
-        if (event->type() == QEvent::KeyPress && s.depth > 0 &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            s.cancelled = true;
-            return true;
-        }
-        QWidget* marked = s.busy_window ? s.busy_window.data() : window_to_mark();
-        return marked && widget->window() == marked;
+// Holds back user input while a wait runs (see BusyView::begin_wait).
+struct InputHold {
+    InputHold() {
+        if (view) view->begin_wait();
+    }
+    ~InputHold() {
+        if (view) view->end_wait();
     }
 };
 
@@ -223,6 +139,15 @@ void throw_if_cancelled() {
 }  // namespace
 
 void sequence_total(int count) { state().total = count; }
+
+void set_busy_view(BusyView* shown_by) {
+    hide_busy();
+    view = shown_by;
+}
+
+void cancel_sequence() {
+    if (state().depth > 0) state().cancelled = true;
+}
 
 bool sequence_waiting() { return state().waiting > 0; }
 
@@ -242,7 +167,7 @@ void begin_access(bool write) {
     SequenceState& s = state();
     s.accesses = s.depth > 0 ? s.accesses + 1 : 1;
     s.writing = write;
-    if (s.panel) s.panel->show_text(progress_text());
+    if (view && s.shown) view->show(progress_text(), s.depth > 0);
 }
 
 int run_link_request(std::function<int()> job) {

@@ -4,6 +4,7 @@
 // can be cancelled. Worker threads make their exchanges directly.
 #pragma once
 
+#include <QString>
 #include <functional>
 
 // "Отмена" was pressed: the running handler ends here, silently, and nothing more is
@@ -14,6 +15,26 @@ struct SequenceCancelled {};
 // indicator reads "Чтение 12 из 56". Optional; without it the indicator shows the
 // access number alone.
 void sequence_total(int count);
+
+// What the window shows while a handler's exchanges are waited for. The window's floor
+// draws it (app/busy_panel.h); a program without one waits without showing anything.
+class BusyView {
+public:
+    virtual ~BusyView() = default;
+    // The wait has gone on long enough to say so, or its progress moved on: show
+    // `progress` ("Чтение 12 из 56"), with "Отмена" when the sequence can end early.
+    virtual void show(const QString& progress, bool cancellable) = 0;
+    virtual void hide() = 0;
+    // A wait begins or ends (they nest): user input to the busy window is held back
+    // in between.
+    virtual void begin_wait() = 0;
+    virtual void end_wait() = 0;
+};
+// The view every following wait uses; null for none.
+void set_busy_view(BusyView* view);
+
+// "Отмена": the running handler's sequence ends at its wait, and nothing more is sent.
+void cancel_sequence();
 
 // Runs one link request (`job`, one try of an exchange or a link-library call) and
 // returns its result. On the user-interface thread the job runs on the link thread

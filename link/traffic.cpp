@@ -5,9 +5,9 @@
 #include <deque>
 #include <mutex>
 
-#include "app/config.h"
+#include "link/frames.h"
 #include "link/linklib.h"
-#include "link/program_params.h"
+#include "state/config.h"
 
 namespace traffic {
 

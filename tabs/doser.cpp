@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "app/config.h"
 #include "link/traffic.h"
+#include "state/config.h"
 #include "tabs/widgets.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/config.h"
-#include "link/program_params.h"
+#include "link/frames.h"
 #include "link/registers.h"
 #include "link/values.h"
+#include "state/config.h"
 #include "tabs/main_params_rows.h"
 
 using namespace main_params;

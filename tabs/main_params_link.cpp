@@ -1,9 +1,9 @@
 // The sub-tabs "Вход управл.", "Связь" and "HART".
 #include <QVBoxLayout>
 
-#include "app/config.h"
-#include "link/program_params.h"
+#include "link/frames.h"
 #include "link/registers.h"
+#include "state/config.h"
 #include "tabs/main_params.h"
 #include "tabs/main_params_rows.h"
 

@@ -2,9 +2,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/config.h"
 #include "link/registers.h"
 #include "link/values.h"
+#include "state/config.h"
 #include "tabs/main_params.h"
 #include "tabs/main_params_rows.h"
 

@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/config.h"
 #include "link/traffic.h"
 #include "link/values.h"
+#include "state/config.h"
 #include "tabs/widgets.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
-#include "link/program_params.h"
+#include "link/frames.h"
 #include "link/registers.h"
 #include "tabs/widgets.h"
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <mutex>
 
-#include "app/config.h"
+#include "link/frames.h"
 #include "link/linklib.h"
-#include "link/program_params.h"
 #include "link/registers.h"
 #include "link/traffic.h"
+#include "state/config.h"
 #include "tabs/widgets.h"
 
 Scanner::Scanner(QObject* parent) : QObject(parent) {}

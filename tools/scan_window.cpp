@@ -9,7 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "link/program_params.h"
+#include "link/frames.h"
 #include "link/values.h"
 #include "tabs/widgets.h"
 

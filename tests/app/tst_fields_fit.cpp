@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "app/main_window.h"
-#include "link/program_params.h"
 #include "support/fixture.h"
+#include "tabs/program_params.h"
 #include "tabs/widgets.h"
 
 class TestFieldsFit : public QObject {

@@ -9,14 +9,14 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/config.h"
 #include "app/main_window.h"
-#include "link/program_params.h"
 #include "link/registers.h"
+#include "state/config.h"
 #include "support/fixture.h"
 #include "tabs/doser.h"
 #include "tabs/indicator.h"
 #include "tabs/measure.h"
+#include "tabs/program_params.h"
 #include "tabs/widgets.h"
 
 using namespace std::chrono_literals;

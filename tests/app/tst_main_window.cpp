@@ -7,9 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/config.h"
 #include "app/main_window.h"
-#include "link/program_params.h"
+#include "state/config.h"
 #include "support/fixture.h"
 #include "tabs/add_params.h"
 #include "tabs/calibration.h"
@@ -18,6 +17,7 @@
 #include "tabs/ini.h"
 #include "tabs/main_params.h"
 #include "tabs/measure.h"
+#include "tabs/program_params.h"
 #include "tabs/system_settings.h"
 #include "tabs/widgets.h"
 #include "tools/backup_window.h"

@@ -8,7 +8,8 @@
 #include <QTest>
 #include <cstdio>
 
-#include "app/config.h"
+#include "app/startup.h"
+#include "state/config.h"
 
 class TestTranslation : public QObject {
     Q_OBJECT
@@ -32,7 +33,7 @@ private slots:
     // A second start (tests start once per fixture) installs no second translator.
     void started_again_stays_russian() {
         std::string error;
-        QVERIFY(config::start(error));
+        QVERIFY(start_monitor(error));
         QMessageBox box;
         box.setStandardButtons(QMessageBox::Yes);
         QCOMPARE(box.button(QMessageBox::Yes)->text().remove('&'), QStringLiteral("Да"));
@@ -42,7 +43,7 @@ private slots:
 // Starts the way the program does: config::start before the application object.
 int main(int argc, char** argv) {
     std::string error;
-    if (!config::start(error)) {
+    if (!start_monitor(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }

@@ -3,8 +3,8 @@
 #include <QTest>
 #include <thread>
 
-#include "app/config.h"
 #include "link/registers.h"
+#include "state/config.h"
 #include "support/fixture.h"
 
 class TestRegisters : public QObject {

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <thread>
 
-#include "app/config.h"
 #include "link/linklib.h"
 #include "link/registers.h"
+#include "state/config.h"
 #include "support/fixture.h"
 
 using namespace std::chrono_literals;

@@ -8,13 +8,16 @@
 #include <QTimer>
 #include <cstring>
 
-#include "app/config.h"
+#include "app/busy_panel.h"
+#include "app/startup.h"
 #include "link/linklib.h"
+#include "state/config.h"
 #include "tabs/widgets.h"
 
 void load_link_library_for_tests() {
     std::string error;
-    if (!config::start(error)) qFatal("%s", error.c_str());
+    if (!start_monitor(error)) qFatal("%s", error.c_str());
+    install_busy_panel();
 }
 
 MeterLink::MeterLink(sim::Options options) : meter(options) {

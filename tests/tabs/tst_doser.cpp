@@ -9,8 +9,8 @@
 #include <QTest>
 #include <algorithm>
 
-#include "app/config.h"
 #include "app/main_window.h"
+#include "state/config.h"
 #include "support/fixture.h"
 #include "tabs/doser.h"
 #include "tabs/widgets.h"

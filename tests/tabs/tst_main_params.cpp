@@ -6,7 +6,7 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "app/config.h"
+#include "state/config.h"
 #include "support/fixture.h"
 #include "tabs/main_params.h"
 

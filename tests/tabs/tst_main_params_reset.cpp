@@ -5,7 +5,7 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "app/config.h"
+#include "state/config.h"
 #include "support/fixture.h"
 #include "tabs/main_params.h"
 #include "tabs/measure.h"

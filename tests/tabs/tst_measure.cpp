@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
-#include "app/config.h"
 #include "app/main_window.h"
 #include "link/registers.h"
+#include "state/config.h"
 #include "support/fixture.h"
 #include "tabs/measure.h"
 #include "tabs/widgets.h"

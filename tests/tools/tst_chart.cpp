@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/config.h"
 #include "app/main_window.h"
+#include "state/config.h"
 #include "support/fixture.h"
 #include "tabs/measure.h"
 #include "tools/chart_window.h"

@@ -7,10 +7,10 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "app/config.h"
 #include "app/main_window.h"
-#include "link/program_params.h"
+#include "state/config.h"
 #include "support/fixture.h"
+#include "tabs/program_params.h"
 #include "tabs/widgets.h"
 #include "tools/scan_window.h"
 

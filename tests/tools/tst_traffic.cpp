@@ -6,13 +6,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/config.h"
 #include "link/linklib.h"
-#include "link/program_params.h"
 #include "link/registers.h"
 #include "link/traffic.h"
+#include "state/config.h"
 #include "support/fixture.h"
 #include "tabs/measure.h"
+#include "tabs/program_params.h"
 #include "tools/traffic_window.h"
 
 using namespace std::chrono_literals;

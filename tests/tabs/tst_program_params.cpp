@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QTest>
 
-#include "app/config.h"
-#include "link/program_params.h"
+#include "state/config.h"
 #include "support/fixture.h"
+#include "tabs/program_params.h"
 #include "tabs/widgets.h"
 
 namespace {

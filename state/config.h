@@ -3,7 +3,6 @@
 
 #include <QString>
 #include <atomic>
-#include <string>
 
 struct LinkLibrary;
 
@@ -23,12 +22,5 @@ inline int flag_current_exit = 0;
 
 // Sets every item but c_program to its initial value.
 void reset();
-
-// Start-up: loads the link library into c_program (once per process), from
-// ./c_files/main.so or else beside the executable (app/library_path.h), sets every
-// other item to its initial value and puts Qt's own dialog texts in Russian (now, or
-// when the application object is made). On failure returns false with a one-line
-// reason in `error`.
-bool start(std::string& error);
 
 }  // namespace config

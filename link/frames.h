@@ -1,24 +1,12 @@
-// The connection tab: link parameters, connect and identify, close.
-// Also the CRC-16 and the raw-frame exchange that every raw frame goes through.
+// Raw frames and line facts below the connection tab: the Modbus CRC-16, the
+// identification and link-reset frames, their exchange on the port, the serial ports on
+// offer, the bit rates and how a timeout is handed to the link library.
 #pragma once
 
 #include <QByteArray>
-#include <QComboBox>
-#include <QFrame>
-#include <QLabel>
-#include <QLineEdit>
+#include <QString>
+#include <QStringList>
 #include <cstdint>
-
-class ActionButton;
-
-// The connection status: its text is also its accessible description, so a screen
-// reader hears the message and not only the label's name.
-class StatusLabel : public QLabel {
-    Q_OBJECT
-public:
-    explicit StatusLabel(QWidget* parent);
-    void setText(const QString& text);
-};
 
 // Modbus CRC-16 (0xFFFF, reflected 0xA001); sent low byte first.
 uint16_t crc16_generator_hex(const QByteArray& bytes);
@@ -58,35 +46,5 @@ TimeoutParts split_timeout(double seconds);
 // meter's own bit-rate setting.
 const QStringList& bit_rates();
 
-inline constexpr int probe_reg = 400001;  // the meter's network address
-
-class Tab8 : public QFrame {
-    Q_OBJECT
-public:
-    explicit Tab8(QWidget* parent);
-
-    bool submit();  // the connect sequence; true when it ends with the link open
-    void close_connection();
-    void change_con_state();
-    void update_ports();
-    // The link's port vanished or its line was hung up: closed, and said so.
-    void show_link_lost();
-
-    ActionButton* button;
-    StatusLabel* answer_label;
-    QLineEdit* device_address;
-    QComboBox* com_port;
-    QComboBox* rate_list;
-    QLineEdit* byte_timeout;
-    QLineEdit* response_timeout;
-    QLineEdit* retries;
-
-    QString answer_parsed;
-    int return_code = -1;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void create_cont();
-};
+// Holding register read as the probe that a meter answers: its network address.
+inline constexpr int probe_reg = 400001;

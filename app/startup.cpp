@@ -1,4 +1,4 @@
-#include "config.h"
+#include "startup.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -8,6 +8,7 @@
 
 #include "app/library_path.h"
 #include "link/linklib.h"
+#include "state/config.h"
 
 namespace {
 
@@ -30,22 +31,7 @@ void install_qt_translation() {
 
 }  // namespace
 
-namespace config {
-
-void reset() {
-    number_of_retries = 1;
-    response_wait_ms = 500;
-    tab_num = 0;
-    flag_stopread_measure = 0;
-    flag_read_doser = 0;
-    device_num = 1;
-    COM_port.clear();
-    rate = 0;
-    flag_uv2 = 0;
-    flag_current_exit = 0;
-}
-
-bool start(std::string& error) {
+bool start_monitor(std::string& error) {
     static LinkLibrary link;
     static bool loaded = false;
     if (!loaded) {
@@ -54,8 +40,8 @@ bool start(std::string& error) {
         loaded = load_link_library(path.c_str(), link, error);
     }
     if (!loaded) return false;
-    reset();
-    c_program = &link;
+    config::reset();
+    config::c_program = &link;
     // at once when the application object exists, else when it is made
     static const bool translating = [] {
         qAddPreRoutine(install_qt_translation);
@@ -64,5 +50,3 @@ bool start(std::string& error) {
     (void)translating;
     return true;
 }
-
-}  // namespace config

@@ -1,0 +1,8 @@
+// The busy indicator: while a handler waits for the line, a panel over the bottom of
+// the window shows what is being done ("Чтение 12 из 56") and "Отмена", the window gets
+// a wait cursor, and user input to it is held back (Escape cancels).
+#pragma once
+
+// Makes the panel the view of every wait of the program (link/sequence.h). Once is
+// enough; calling it again does nothing.
+void install_busy_panel();
