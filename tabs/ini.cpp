@@ -71,6 +71,7 @@ long long serial_number(const QString& text) {
     return *value;
 }
 
+constexpr int failures_named = 3;
 constexpr int current_value_reads = 6;
 constexpr int initialization_writes = 19;
 // the writes, the status read between them, and the current values read back
@@ -138,7 +139,10 @@ struct Tab7::InitializationRun {
                 "Состояние прибора не прочитано, команда инициализации не отправлена");
         if (!link_gone.isEmpty()) why << link_gone;
         if (!why.isEmpty()) counts += QStringLiteral(". %1.").arg(why.join(QStringLiteral(". ")));
-        lines << counts << failed;
+        // a few by name, so the message stays within the page; the exchange monitor has all
+        lines << counts << failed.mid(0, failures_named);
+        if (failed.size() > failures_named)
+            lines << QStringLiteral("и ещё не записано: %1").arg(failed.size() - failures_named);
         if (!read.not_read.isEmpty())
             lines
                 << QStringLiteral("Не прочитано: %1").arg(read.not_read.join(QStringLiteral(", ")));
