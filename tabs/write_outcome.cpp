@@ -9,7 +9,8 @@ bool is_write(const traffic::Entry& entry) { return entry.function == 6 || entry
 
 WriteOutcome outcome_of(const traffic::Entry& last_try) {
     switch (last_try.outcome) {
-        case traffic::Outcome::ok:  // recorded ok, counted failed: taken as not made
+        case traffic::Outcome::ok:  // another write to the register went well meanwhile
+            return {WriteResult::unconfirmed};
         case traffic::Outcome::wrong:
             return {WriteResult::wrong_answer};
         case traffic::Outcome::timeout:
@@ -21,7 +22,7 @@ WriteOutcome outcome_of(const traffic::Entry& last_try) {
         case traffic::Outcome::not_sent:
             return {WriteResult::not_sent};
     }
-    return {WriteResult::wrong_answer};
+    return {WriteResult::unconfirmed};
 }
 
 }  // namespace
@@ -40,7 +41,7 @@ WriteOutcome checked_write(int reference, const std::function<void()>& write) {
     const std::vector<traffic::Entry> tries = traffic::entries_after(mark);
     for (auto it = tries.rbegin(); it != tries.rend(); ++it)
         if (it->reference == reference && is_write(*it)) return outcome_of(*it);
-    return {WriteResult::not_sent};  // no try recorded: nothing reached the link library
+    return {WriteResult::unconfirmed};  // no try on record: cleared meanwhile, or no library
 }
 
 QString failure_text(const WriteOutcome& outcome) {
@@ -61,6 +62,8 @@ QString failure_text(const WriteOutcome& outcome) {
             return QStringLiteral("связь потеряна");
         case WriteResult::not_sent:
             return QStringLiteral("нет связи");
+        case WriteResult::unconfirmed:
+            return QStringLiteral("прибор не подтвердил запись");
     }
     return {};
 }

@@ -17,6 +17,7 @@ enum class WriteResult {
     wrong_answer,  // an answer that does not fit the request
     link_lost,     // the port vanished or its line was hung up
     not_sent,      // nothing went out: no open link
+    unconfirmed,   // failed, with no try of it on record to tell how
 };
 
 struct WriteOutcome {

@@ -356,6 +356,31 @@ private slots:
         QVERIFY(!window->restore_button->isEnabled());
     }
 
+    // The link closed between the comparison and the restore: the first write is not
+    // sent, and nothing after it is tried.
+    void restore_without_a_link_stops_at_once() {
+        const auto eight = eight_settings();
+        for (const Restorable& r : eight) put_words(r.reference, r.in_file);
+        QVERIFY(window->save_to(path("before.json")));
+        for (const Restorable& r : eight) put_words(r.reference, r.changed);
+        QVERIFY(window->compare_with_meter(path("before.json")));
+        link->close();
+        meter().clear_log();
+        const uint64_t before_restore = traffic::last_number();
+        press(window, "restoresettings");
+        QCOMPARE(take_traffic(meter()), QStringList());
+        QCOMPARE(int(traffic::entries_after(before_restore).size()), 1);
+        QStringList results;
+        for (const QString& row : result_rows()) results << row.section('|', 3);
+        const QString not_tried = QStringLiteral("не выполнялось: восстановление остановлено");
+        QCOMPARE(results, QStringList({"не записано: нет связи", not_tried, not_tried, not_tried,
+                                       not_tried, not_tried, not_tried, not_tried}));
+        QCOMPARE(window->status->text(),
+                 QStringLiteral(
+                     "Записано и подтверждено: 0 из 8; не записано: 1; не выполнялось: 7. Нет "
+                     "связи."));
+    }
+
     // A read-back that gives another value names it; the summary counts it apart.
     void differing_read_back_is_named() {
         Restored r;
