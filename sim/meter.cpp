@@ -72,7 +72,7 @@ Request parse(const std::vector<uint8_t>& frame) {
 }
 
 bool touches(const Fault& fault, const Request& r) {
-    if (fault.function != 0 && fault.function != r.function) return false;
+    if (!fault.function.has(r.function)) return false;
     if (fault.first == 0) return true;
     const int ref = r.reference();
     if (ref == 0) return false;
@@ -217,6 +217,10 @@ struct Meter::Impl {
         std::lock_guard lock(mutex);
         for (auto it = faults.begin(); it != faults.end(); ++it) {
             if (it->times == 0 || !touches(*it, r)) continue;
+            if (it->after > 0) {  // served normally, and counted
+                --it->after;
+                continue;
+            }
             Fault hit = *it;
             if (it->times > 0 && --it->times == 0) faults.erase(it);
             return hit;

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,9 +48,35 @@ enum class FaultKind {
     short_answer,  // a read answer one register short (byte count and data)
 };
 
+// The function codes a fault applies to: one code, a list, or (0 / empty) every function.
+class Functions {
+public:
+    Functions() = default;
+    Functions(int function) {  // NOLINT: a plain code reads as the set of that code
+        if (function > 0 && function < 128) codes_.set(size_t(function));
+    }
+    Functions(std::initializer_list<int> functions) {
+        for (int f : functions)
+            if (f > 0 && f < 128) codes_.set(size_t(f));
+    }
+    bool every() const { return codes_.none(); }
+    bool has(int function) const {
+        return every() || (function > 0 && function < 128 && codes_.test(size_t(function)));
+    }
+
+private:
+    std::bitset<128> codes_;
+};
+
+inline const Functions read_functions{3, 4};
+inline const Functions write_functions{6, 16};
+
 // A fault applies to every request, or only to requests touching the registers
-// first..last (references, inclusive; e.g. 400001..400001).  `times` < 0: for ever;
-// otherwise it applies to that many matching requests and then lapses.
+// first..last (references, inclusive; e.g. 400001..400001), of the functions in
+// `function`.  The first `after` matching requests are served normally; the fault
+// applies from the next one on.  `times` < 0: for ever; otherwise it applies to that
+// many matching requests and then lapses.  E.g. the port vanishes at the 4th write:
+// {.kind = FaultKind::hang_up, .function = write_functions, .after = 3}.
 struct Fault {
     FaultKind kind = FaultKind::none;
     int first = 0;  // 0: every request
@@ -56,7 +84,8 @@ struct Fault {
     std::chrono::milliseconds delay{0};
     uint8_t exception_code = 2;
     int times = -1;
-    int function = 0;  // 0: requests of any function; else only requests of this function
+    Functions function{};  // every function unless given
+    int after = 0;
 };
 
 struct Options {

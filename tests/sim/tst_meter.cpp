@@ -105,6 +105,10 @@ private slots:
     void faults();
     void faultLimitedToRegisters();
     void faultLapsesAfterTimes();
+    void faultAppliesAfter_data();
+    void faultAppliesAfter();
+    void exceptionOnWrites_data();
+    void exceptionOnWrites();
     void hangUpClosesLine();
     void throttleTakesWireTime();
     void commandsAct_data();
@@ -387,6 +391,98 @@ void TestMeter::faultLapsesAfterTimes() {
     QCOMPARE(client.read(400001, 1, &w), -1);
     QCOMPARE(client.read(400001, 1, &w), -1);
     QCOMPARE(client.read(400001, 1, &w), 1);
+}
+
+// Eight writes, function 6 and 16 in turn, each followed by a read; a fault on the
+// writes lets the first `after` through.
+void TestMeter::faultAppliesAfter_data() {
+    QTest::addColumn<sim::FaultKind>("kind");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<QList<int>>("served");  // the writes (1..8) that were answered
+    QTest::addColumn<int>("logged");         // requests that reached the meter
+    QTest::newRow("the port vanishes at the 4th write")
+        << sim::FaultKind::hang_up << 3 << -1 << QList<int>{1, 2, 3} << 7;
+    QTest::newRow("writes refused from the 3rd on")
+        << sim::FaultKind::exception << 2 << -1 << QList<int>{1, 2} << 16;
+    QTest::newRow("the 6th write unheard, once")
+        << sim::FaultKind::silence << 5 << 1 << QList<int>{1, 2, 3, 4, 5, 7, 8} << 16;
+}
+
+void TestMeter::faultAppliesAfter() {
+    QFETCH(sim::FaultKind, kind);
+    QFETCH(int, after);
+    QFETCH(int, times);
+    QFETCH(QList<int>, served);
+    QFETCH(int, logged);
+    sim::Meter meter;
+    QVERIFY(meter.start());
+    meter.set_fault(
+        {.kind = kind, .times = times, .function = sim::write_functions, .after = after});
+    Client client(meter, 1, 200);
+    const bool line_goes = kind == sim::FaultKind::hang_up;
+    for (int i = 1; i <= 8; ++i) {
+        const uint16_t value = uint16_t(100 + i);
+        uint16_t pair[2] = {value, value};
+        const int rc = i % 2 ? modbus_write_register(client.ctx, 136, value)        // 400137
+                             : modbus_write_registers(client.ctx, 49398, 2, pair);  // 449399
+        const bool answered = served.contains(i);
+        QCOMPARE(rc, answered ? (i % 2 ? 1 : 2) : -1);
+        const bool line_up = !line_goes || answered;
+        if (line_up) {
+            const int reference = i % 2 ? 400137 : 449399;
+            QCOMPARE(meter.word(reference) == value, answered);
+        }
+        uint16_t w;
+        QCOMPARE(client.read(400001, 1, &w), line_up ? 1 : -1);  // reads are not counted
+    }
+    const auto log = meter.log();
+    QCOMPARE(int(log.size()), logged);
+    QVERIFY(log[0].function == 6 && log[2].function == 16);
+}
+
+// An exception for a chosen register refuses the writes that touch it, of either
+// function, with the chosen code, and leaves the register alone.
+void TestMeter::exceptionOnWrites_data() {
+    QTest::addColumn<int>("function");
+    QTest::addColumn<int>("reference");  // the first register written
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("fn 6 on it, code 2") << 6 << 400137 << 1 << 2 << true;
+    QTest::newRow("fn 6 beside it") << 6 << 400138 << 1 << 2 << false;
+    QTest::newRow("fn 16 over it, code 3") << 16 << 400136 << 3 << 3 << true;
+    QTest::newRow("fn 16 ending on it, code 4") << 16 << 400135 << 3 << 4 << true;
+    QTest::newRow("fn 16 after it") << 16 << 400138 << 2 << 4 << false;
+}
+
+void TestMeter::exceptionOnWrites() {
+    QFETCH(int, function);
+    QFETCH(int, reference);
+    QFETCH(int, count);
+    QFETCH(int, code);
+    QFETCH(bool, refused);
+    sim::Meter meter;
+    QVERIFY(meter.start());
+    meter.set_fault({sim::FaultKind::exception, 400137, 400137, {}, uint8_t(code)});
+    Client client(meter, 1, 300);
+    const std::vector<uint16_t> before{meter.word(reference), meter.word(reference + 1),
+                                       meter.word(reference + 2)};
+    std::vector<uint16_t> words(size_t(count), 77);
+    errno = 0;
+    const int address = reference % 100000 - 1;
+    const int rc = function == 6 ? modbus_write_register(client.ctx, address, words[0])
+                                 : modbus_write_registers(client.ctx, address, count, words.data());
+    if (refused) {
+        QCOMPARE(rc, -1);
+        QCOMPARE(errno, int(MODBUS_ENOBASE) + code);
+        for (int i = 0; i < count; ++i) QCOMPARE(meter.word(reference + i), before[size_t(i)]);
+    } else {
+        QCOMPARE(rc, count);
+        for (int i = 0; i < count; ++i) QCOMPARE(int(meter.word(reference + i)), 77);
+    }
+    QCOMPARE(meter.log().size(), size_t(1));
+    QCOMPARE(int(meter.log()[0].function), function);
 }
 
 void TestMeter::hangUpClosesLine() {
