@@ -17,8 +17,20 @@ void on_signal(int) { g_stop = 1; }
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: kalmir-sim [--slave N] [--baud RATE] [--second-slave N] [--throttle BAUD] "
-                 "[--static] [--port-file PATH]\n");
+                 "usage: kalmir-sim [options]\n"
+                 "  --slave N            the meter's address (default 1)\n"
+                 "  --second-slave N     a second meter on the same line, at address N\n"
+                 "  --baud RATE          answer only when the monitor sets the line to RATE\n"
+                 "                       (default: any rate)\n"
+                 "  --throttle BAUD      pace each exchange to its wire time at BAUD bit/s by\n"
+                 "                       the Modbus RTU timing, with the meter's answer delay\n"
+                 "                       (register 400002)\n"
+                 "  --no-answer-delay    paced exchanges leave out the meter's answer delay\n"
+                 "  --adapter-tick MS    answers reach the monitor only every MS milliseconds,\n"
+                 "                       as through a USB adapter's latency timer\n"
+                 "  --static             fixed values: no flow, totals or dosing that move\n"
+                 "  --port-file PATH     also write the port path to PATH\n"
+                 "The port path is printed first, then one line per request.\n");
 }
 
 std::string describe(const sim::Request& r, uint8_t own_slave) {
@@ -69,7 +81,11 @@ int main(int argc, char** argv) {
         } else if (arg == "--second-slave" && has_value) {
             second_slave = std::atoi(argv[++i]);
         } else if (arg == "--throttle" && has_value) {
-            options.throttle_baud = std::atoi(argv[++i]);
+            options.pacing.baud = std::atoi(argv[++i]);
+        } else if (arg == "--no-answer-delay") {
+            options.pacing.answer_delay = false;
+        } else if (arg == "--adapter-tick" && has_value) {
+            options.pacing.adapter_tick_ms = std::atoi(argv[++i]);
         } else if (arg == "--static") {
             options.live = false;
         } else if (arg == "--port-file" && has_value) {

@@ -13,6 +13,7 @@
 
 #include "bank.h"
 #include "live.h"
+#include "pacing.h"
 #include "register_map.h"
 #include "wire.h"
 
@@ -102,6 +103,43 @@ void write_all(int fd, const std::vector<uint8_t>& bytes) {
     }
 }
 
+int speed_value(speed_t speed) {
+    static const std::pair<speed_t, int> speeds[] = {
+        {B1200, 1200},   {B2400, 2400},   {B4800, 4800},   {B9600, 9600},
+        {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
+    for (const auto& [code, value] : speeds)
+        if (code == speed) return value;
+    return 0;
+}
+
+// Bits of one character as the line is set.  A pty keeps no PARENB (Linux clears
+// it), but keeps INPCK, which a program that asks for parity sets with it.
+int character_bits(const termios& tio) {
+    int data = 8;
+    switch (tio.c_cflag & CSIZE) {
+        case CS5:
+            data = 5;
+            break;
+        case CS6:
+            data = 6;
+            break;
+        case CS7:
+            data = 7;
+            break;
+        default:
+            break;
+    }
+    const bool parity = (tio.c_cflag & PARENB) || (tio.c_iflag & INPCK);
+    return 1 + data + (parity ? 1 : 0) + ((tio.c_cflag & CSTOPB) ? 2 : 1);
+}
+
+// The first instant at or after `t` that is a whole number of ticks of the clock.
+Clock::time_point on_tick(Clock::time_point t, std::chrono::milliseconds tick) {
+    const auto since = t.time_since_epoch();
+    const auto ticks = (since + tick - Clock::duration(1)) / tick;
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(ticks * tick));
+}
+
 }  // namespace
 
 int Request::reference() const {
@@ -123,8 +161,8 @@ struct Meter::Impl {
     mutable std::mutex mutex;  // the bank, the fault rules, the live model
     Bank bank;
     std::vector<Fault> faults;
+    Pacing pacing;
     Live live;
-    std::atomic<int> throttle_baud{0};
     std::atomic<int> noise_bytes{0};
     std::atomic<int> noise_period_ms{0};
     std::thread noise_thread;
@@ -141,12 +179,11 @@ struct Meter::Impl {
     int own_slave = -1;  // keeps the line up while the monitor reopens its port
     std::string port;
     std::vector<Impl*> neighbours;  // further meters on this line (share_line)
-    int line = -1;                  // where answers go: our master, or the host meter's
     std::thread thread;
     std::atomic<bool> running{false};
 
     explicit Impl(Options o) : options(std::move(o)) {
-        throttle_baud = options.throttle_baud;
+        pacing = options.pacing;
         live_on = options.live;
         bank.map = modbus_mapping_new(0, 0, 65536, 65536);
         load_defaults(bank, options.slave);
@@ -172,7 +209,6 @@ struct Meter::Impl {
             return false;
         }
         port = name;
-        line = master;
         own_slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (own_slave < 0) {
             close_line();
@@ -262,54 +298,89 @@ struct Meter::Impl {
         return reply;
     }
 
+    // The line a request came on: the pty whose settings the monitor made (-1: none to
+    // read), and how the line paces its exchanges.
+    struct Line {
+        int fd = -1;
+        Pacing pacing;
+    };
+
+    // What becomes of one request.
+    struct Outcome {
+        enum class Action { none, answer, hang_up } action = Action::none;
+        std::vector<uint8_t> reply;  // the answer, as an RTU frame
+        Clock::time_point due;       // when it reaches the monitor
+    };
+
+    Line line_now() const {
+        std::lock_guard lock(mutex);
+        return {master, pacing};
+    }
+
     // True when the monitor's end of the line runs at this meter's bit rate (or the
     // meter takes any rate).
-    bool rate_matches() const {
-        if (options.baud == 0) return true;
+    bool rate_matches(const Line& on) const {
+        if (options.baud == 0 || on.fd < 0) return true;
         termios tio{};
-        if (line < 0 || ::tcgetattr(line, &tio) != 0) return false;
+        if (::tcgetattr(on.fd, &tio) != 0) return false;
         return speed_value(cfgetospeed(&tio)) == options.baud;
     }
 
-    static int speed_value(speed_t speed) {
-        static const std::pair<speed_t, int> speeds[] = {
-            {B1200, 1200},   {B2400, 2400},   {B4800, 4800},   {B9600, 9600},
-            {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
-        for (const auto& [code, value] : speeds)
-            if (code == speed) return value;
-        return 0;
+    // When an answer of `answer_bytes` to a request of `request_bytes` that ended at
+    // `complete` reaches the monitor, if the meter sends it no sooner than `not_before`.
+    Clock::time_point answer_due(const Line& on, size_t request_bytes, size_t answer_bytes,
+                                 Clock::time_point complete, Clock::time_point not_before) const {
+        if (on.pacing.baud <= 0 && on.pacing.adapter_tick_ms <= 0)
+            return std::max(complete, not_before);
+        WireTiming timing;
+        timing.baud = on.pacing.baud;
+        termios tio{};
+        if (on.fd >= 0 && ::tcgetattr(on.fd, &tio) == 0)
+            timing.character_bits = character_bits(tio);
+        if (on.pacing.baud > 0 && on.pacing.answer_delay) {
+            std::lock_guard lock(mutex);
+            timing.answer_delay_ms = bank.word(400002);
+        }
+        Clock::time_point due = std::max(
+            complete + exchange_time(timing, int(request_bytes), int(answer_bytes)), not_before);
+        if (on.pacing.adapter_tick_ms > 0)
+            due = on_tick(due, std::chrono::milliseconds(on.pacing.adapter_tick_ms));
+        return due;
     }
 
-    // Answers one cut frame.  False when the line has been hung up.
-    bool handle(const std::vector<uint8_t>& frame, Clock::time_point complete) {
-        Request r = parse(frame);
+    // Applies a broadcast write (address 0): every meter on the line takes it, none answers.
+    void take_broadcast(const Request& r, const std::vector<uint8_t>& frame) {
+        if (!is_write(r.function)) return;
+        std::lock_guard lock(mutex);
+        modbus_answer(frame);  // applies the write; libmodbus sends nothing for address 0
+        after_write(r);
+    }
+
+    // Logs one request cut from the line and decides its answer (this meter's, or a
+    // neighbour's for its address).
+    Outcome respond(const Request& r, const std::vector<uint8_t>& frame, Clock::time_point complete,
+                    const Line& on) {
         append_log(r);
-        if (!r.valid) return true;
+        if (!r.valid) return {};
         if (r.slave != 0 && r.slave != options.slave) {
             for (Impl* other : neighbours)
-                if (other->options.slave == r.slave)
-                    return other->handle_for(*this, frame, complete);
+                if (other->options.slave == r.slave) return other->respond(r, frame, complete, on);
+            return {};
         }
-        if (!rate_matches()) return true;
-
-        const bool broadcast = r.slave == 0;
-        if (broadcast) {
-            if (is_write(r.function)) {
-                std::lock_guard lock(mutex);
-                modbus_answer(frame);  // applies the write; libmodbus sends nothing for address 0
-                after_write(r);
-            }
-            return true;
+        if (!rate_matches(on)) return {};
+        if (r.slave == 0) {
+            take_broadcast(r, frame);
+            for (Impl* other : neighbours)
+                if (other->rate_matches(on)) other->take_broadcast(r, frame);
+            return {};
         }
-        if (r.slave != options.slave) return true;
 
         const Fault fault = take_fault(r);
         switch (fault.kind) {
             case FaultKind::silence:
-                return true;
+                return {};
             case FaultKind::hang_up:
-                close_line();
-                return false;
+                return {Outcome::Action::hang_up, {}, complete};
             default:
                 break;
         }
@@ -328,7 +399,7 @@ struct Meter::Impl {
             reply = modbus_answer(frame);
             if (!reply.empty() && !(reply[1] & 0x80)) after_write(r);
         }
-        if (reply.empty()) return true;
+        if (reply.empty()) return {};
 
         if (fault.kind == FaultKind::bad_crc) reply.back() ^= 0xFF;
         if (fault.kind == FaultKind::foreign) {
@@ -342,22 +413,28 @@ struct Meter::Impl {
             reply[2] = uint8_t(reply[2] - 2);
             append_crc(reply);
         }
-        if (fault.kind == FaultKind::late) std::this_thread::sleep_until(complete + fault.delay);
-        if (const int baud = throttle_baud; baud > 0) {
-            const double seconds = double(frame.size() + reply.size() + 7) * 10.0 / baud;
-            std::this_thread::sleep_until(complete + std::chrono::duration_cast<Clock::duration>(
-                                                         std::chrono::duration<double>(seconds)));
-        }
-        std::lock_guard lock(line_mutex);
-        write_all(line, reply);
-        return true;
+        const auto not_before = fault.kind == FaultKind::late ? complete + fault.delay : complete;
+        const auto due = answer_due(on, frame.size(), reply.size(), complete, not_before);
+        return {Outcome::Action::answer, std::move(reply), due};
     }
 
-    // As handle, for a meter sharing `host`'s line.
-    bool handle_for(const Impl& host, const std::vector<uint8_t>& frame,
-                    Clock::time_point complete) {
-        line = host.master;
-        return handle(frame, complete);
+    // Answers one frame cut from the pty.  False when the line has been hung up.
+    bool handle(const std::vector<uint8_t>& frame, Clock::time_point complete) {
+        const Outcome outcome = respond(parse(frame), frame, complete, line_now());
+        switch (outcome.action) {
+            case Outcome::Action::hang_up:
+                close_line();
+                return false;
+            case Outcome::Action::answer: {
+                std::this_thread::sleep_until(outcome.due);
+                std::lock_guard lock(line_mutex);
+                write_all(master, outcome.reply);
+                return true;
+            }
+            case Outcome::Action::none:
+                return true;
+        }
+        return true;
     }
 
     // Noise comes from a thread of its own, so it can fall into an answer or the wait
@@ -503,7 +580,17 @@ void Meter::share_line(Meter& other) {
     if (other.d->open_pipe()) d->neighbours.push_back(other.d.get());
 }
 
-void Meter::set_throttle_baud(int baud) { d->throttle_baud = baud; }
+void Meter::set_pacing(const Pacing& pacing) {
+    std::lock_guard lock(d->mutex);
+    d->pacing = pacing;
+}
+
+Pacing Meter::pacing() const {
+    std::lock_guard lock(d->mutex);
+    return d->pacing;
+}
+
+void Meter::set_throttle_baud(int baud) { set_pacing({.baud = baud, .answer_delay = false}); }
 
 void Meter::set_noise(int bytes, std::chrono::milliseconds period) {
     d->noise_period_ms = int(period.count());

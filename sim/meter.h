@@ -88,13 +88,25 @@ struct Fault {
     int after = 0;
 };
 
+// How long the meter takes to answer.  Off (baud 0) in tests, which want answers at
+// once; the benchmarks and the demo pace the meter like one on an RS-485 line.
+struct Pacing {
+    // 0: answer at once.  Otherwise each exchange takes its wire time at this bit rate
+    // (sim::exchange_seconds), characters counted as the monitor set the line: 11 bits
+    // with parity or two stop bits, else 10.
+    int baud = 0;
+    // Paced answers also wait the meter's own answer delay (holding register 400002, ms).
+    bool answer_delay = true;
+    // A USB adapter's latency timer: answers reach the monitor only on whole multiples
+    // of this many milliseconds (of a clock that runs on, as the adapter's does); 0: none.
+    int adapter_tick_ms = 0;
+};
+
 struct Options {
     uint8_t slave = 1;
     // Identification text: 18 characters, sent in CP1251 (given here in UTF-8).
     std::string identification = "КАЛМИР КСИ Ду50 01";
-    // 0: answer at once; otherwise delay each answer so the exchange takes the wire
-    // time at this bit rate (10 bits a byte plus 3.5 characters of silence per frame).
-    int throttle_baud = 0;
+    Pacing pacing{};
     // Changing flow, growing totals, dosing: on in the standalone simulator, off in tests
     // that want fixed values.
     bool live = false;
@@ -137,6 +149,10 @@ public:
     // Both logs hold its requests. Call before start; `other` must outlive this meter.
     void share_line(Meter& other);
 
+    void set_pacing(const Pacing& pacing);
+    Pacing pacing() const;
+    // Paces the bare wire time at `baud`: no answer delay, no adapter tick (what the
+    // benchmarks measure the monitor against); 0 answers at once.
     void set_throttle_baud(int baud);
     void set_live(bool on);
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "meter.h"
+#include "pacing.h"
 #include "register_map.h"
 #include "wire.h"
 
@@ -28,8 +29,9 @@ namespace {
 // A libmodbus master on the meter's port.
 struct Client {
     modbus_t* ctx = nullptr;
-    Client(const sim::Meter& meter, int slave = 1, int timeout_ms = 500) {
-        ctx = modbus_new_rtu(meter.port().c_str(), 19200, 'N', 8, 1);
+    Client(const sim::Meter& meter, int slave = 1, int timeout_ms = 500, int baud = 19200,
+           char parity = 'N', int stop_bits = 1) {
+        ctx = modbus_new_rtu(meter.port().c_str(), baud, parity, 8, stop_bits);
         modbus_set_slave(ctx, slave);
         modbus_set_response_timeout(ctx, 0, timeout_ms * 1000);
         if (modbus_connect(ctx) != 0) qFatal("cannot open %s", meter.port().c_str());
@@ -110,7 +112,10 @@ private slots:
     void exceptionOnWrites_data();
     void exceptionOnWrites();
     void hangUpClosesLine();
-    void throttleTakesWireTime();
+    void exchangeModel_data();
+    void exchangeModel();
+    void pacingTakesModelledTime_data();
+    void pacingTakesModelledTime();
     void commandsAct_data();
     void commandsAct();
     void commandsActOnFloats_data();
@@ -501,20 +506,97 @@ void TestMeter::hangUpClosesLine() {
     QCOMPARE(meter.log().size(), size_t(1));
 }
 
-void TestMeter::throttleTakesWireTime() {
+// Figures worked by hand from the Modbus RTU timing.
+void TestMeter::exchangeModel_data() {
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<double>("delay_ms");
+    QTest::addColumn<double>("tick_ms");
+    QTest::addColumn<double>("expected_ms");  // for an 8-byte request and a 7-byte answer
+    // 15 x 10 bits = 15.625 ms, gap 3.5 x 10 bits = 3.646 ms twice
+    QTest::newRow("9600 8N1") << 9600 << 10 << 0.0 << 0.0 << 22.917;
+    // 15 x 11 bits = 8.594 ms, gap 3.5 x 11 bits = 2.005 ms twice
+    QTest::newRow("19200 8E1") << 19200 << 11 << 0.0 << 0.0 << 12.604;
+    // 15 x 10 bits = 1.302 ms, gap fixed at 1.75 ms twice
+    QTest::newRow("115200 8N1") << 115200 << 10 << 0.0 << 0.0 << 4.802;
+    QTest::newRow("38400, answer delay 50 ms") << 38400 << 10 << 50.0 << 0.0 << 57.406;
+    QTest::newRow("115200, tick 16 ms") << 115200 << 10 << 0.0 << 16.0 << 16.0;
+    QTest::newRow("9600, delay 50, tick 16 ms") << 9600 << 10 << 50.0 << 16.0 << 80.0;
+    QTest::newRow("a whole number of ticks") << 0 << 10 << 32.0 << 16.0 << 32.0;
+}
+
+void TestMeter::exchangeModel() {
+    QFETCH(int, baud);
+    QFETCH(int, bits);
+    QFETCH(double, delay_ms);
+    QFETCH(double, tick_ms);
+    QFETCH(double, expected_ms);
+    const sim::WireTiming timing{baud, bits, delay_ms, tick_ms};
+    const double ms = sim::exchange_seconds(timing, 8, 7) * 1000;
+    QVERIFY2(qAbs(ms - expected_ms) < 0.001, qPrintable(QString::number(ms, 'f', 4)));
+}
+
+// Back-to-back reads of a paced meter take the modelled time: the median of several,
+// within 5 %.  Each row is chosen so the modelled time is not within a few ms below a
+// tick, where a late wake-up would cost a whole tick.
+void TestMeter::pacingTakesModelledTime_data() {
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<QString>("format");  // parity and stop bits, e.g. "N1"
+    QTest::addColumn<int>("registers");
+    QTest::addColumn<int>("delay_ms");  // the meter's answer delay; -1: switched off
+    QTest::addColumn<int>("tick_ms");
+    QTest::newRow("9600") << 9600 << "N1" << 24 << -1 << 0;
+    QTest::newRow("9600, tick 16 ms") << 9600 << "N1" << 24 << -1 << 16;
+    QTest::newRow("19200") << 19200 << "N1" << 40 << -1 << 0;
+    QTest::newRow("19200, parity") << 19200 << "E1" << 40 << -1 << 0;
+    QTest::newRow("19200, two stop bits") << 19200 << "N2" << 40 << -1 << 0;
+    QTest::newRow("19200, tick 16 ms") << 19200 << "N1" << 40 << -1 << 16;
+    QTest::newRow("19200, answer delay 20 ms") << 19200 << "N1" << 40 << 20 << 0;
+    QTest::newRow("115200") << 115200 << "N1" << 125 << -1 << 0;
+    QTest::newRow("115200, tick 16 ms") << 115200 << "N1" << 125 << -1 << 16;
+    QTest::newRow("115200, answer delay 50 ms, tick 16 ms") << 115200 << "N1" << 125 << 50 << 16;
+}
+
+void TestMeter::pacingTakesModelledTime() {
+    QFETCH(int, baud);
+    QFETCH(QString, format);
+    QFETCH(int, registers);
+    QFETCH(int, delay_ms);
+    QFETCH(int, tick_ms);
     sim::Options options;
-    options.throttle_baud = 9600;
+    options.pacing = {baud, delay_ms >= 0, tick_ms};
     sim::Meter meter(options);
     QVERIFY(meter.start());
-    Client client(meter, 1, 2000);
-    uint16_t w[100];
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(client.read(400001, 100, w), 100);
-    // (8 request + 205 answer + 7 silence) bytes x 10 bits at 9600 bit/s
-    const double modelled_ms = (8 + 205 + 7) * 10 * 1000.0 / 9600;
-    QVERIFY2(timer.nsecsElapsed() / 1e6 >= modelled_ms,
-             qPrintable(QString::number(timer.nsecsElapsed() / 1e6)));
+    if (delay_ms >= 0) meter.set_word(400002, uint16_t(delay_ms));
+    const char parity = format[0].toLatin1();
+    const int stop_bits = format[1].digitValue();
+    Client client(meter, 1, 2000, baud, parity, stop_bits);
+
+    sim::WireTiming timing{baud, parity == 'N' && stop_bits == 1 ? 10 : 11,
+                           double(std::max(delay_ms, 0)), double(tick_ms)};
+    const double modelled_ms = sim::exchange_seconds(timing, 8, 5 + 2 * registers) * 1000;
+    std::vector<uint16_t> words(static_cast<size_t>(registers));
+    QCOMPARE(client.read(400001, registers, words.data()), registers);  // finds the tick
+    // A busy machine can hold either side up for milliseconds now and then, or for a
+    // while: a round whose median is off is measured again, a few times at most.
+    QStringList medians;
+    bool within = false;
+    for (int round = 0; round < 6 && !within; ++round) {
+        std::vector<double> taken_ms;
+        for (int i = 0; i < 7; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            QCOMPARE(client.read(400001, registers, words.data()), registers);
+            taken_ms.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        std::sort(taken_ms.begin(), taken_ms.end());
+        const double median_ms = taken_ms[taken_ms.size() / 2];
+        medians << QString::number(median_ms, 'f', 3);
+        within = qAbs(median_ms - modelled_ms) <= 0.05 * modelled_ms;
+    }
+    QVERIFY2(within, qPrintable(QStringLiteral("medians %1 ms, modelled %2 ms")
+                                    .arg(medians.join(", "))
+                                    .arg(modelled_ms, 0, 'f', 3)));
 }
 
 void TestMeter::commandsAct_data() {
