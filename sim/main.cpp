@@ -28,6 +28,8 @@ void usage() {
                  "  --no-answer-delay    paced exchanges leave out the meter's answer delay\n"
                  "  --adapter-tick MS    answers reach the monitor only every MS milliseconds,\n"
                  "                       as through a USB adapter's latency timer\n"
+                 "  --holes              registers outside the meter's map answer exception 2,\n"
+                 "                       and a read over one is refused whole\n"
                  "  --static             fixed values: no flow, totals or dosing that move\n"
                  "  --port-file PATH     also write the port path to PATH\n"
                  "The port path is printed first, then one line per request.\n");
@@ -86,6 +88,8 @@ int main(int argc, char** argv) {
             options.pacing.answer_delay = false;
         } else if (arg == "--adapter-tick" && has_value) {
             options.pacing.adapter_tick_ms = std::atoi(argv[++i]);
+        } else if (arg == "--holes") {
+            options.holes = true;
         } else if (arg == "--static") {
             options.live = false;
         } else if (arg == "--port-file" && has_value) {

@@ -161,6 +161,7 @@ struct Meter::Impl {
     mutable std::mutex mutex;  // the bank, the fault rules, the live model
     Bank bank;
     std::vector<Fault> faults;
+    std::vector<bool> holes;  // by reference - 300001: input registers, then holding registers
     Pacing pacing;
     Live live;
     std::atomic<int> noise_bytes{0};
@@ -187,6 +188,7 @@ struct Meter::Impl {
         live_on = options.live;
         bank.map = modbus_mapping_new(0, 0, 65536, 65536);
         load_defaults(bank, options.slave);
+        reset_holes();
         ctx = modbus_new_rtu("/dev/null", 19200, 'N', 8, 1);
         if (ctx) modbus_set_slave(ctx, options.slave);
     }
@@ -246,6 +248,33 @@ struct Meter::Impl {
             log.push_back(std::move(r));
         }
         log_changed.notify_all();
+    }
+
+    static constexpr int kFirstReference = 300001;
+    static constexpr int kReferences = 200000;
+
+    void reset_holes() {
+        holes.assign(kReferences, options.holes);
+        if (!options.holes) return;
+        for (const RegisterDef& def : register_map()) {
+            holes[size_t(def.reference - kFirstReference)] = false;
+            if (def.kind != Kind::u16) holes[size_t(def.reference + 1 - kFirstReference)] = false;
+        }
+    }
+
+    bool is_hole(int reference) const {
+        const int at = reference - kFirstReference;
+        return at >= 0 && at < kReferences && holes[size_t(at)];
+    }
+
+    // True when a read or write touches a register the meter does not have.
+    bool spans_hole(const Request& r) const {
+        const int first = r.reference();
+        if (first == 0) return false;
+        std::lock_guard lock(mutex);
+        for (int i = 0; i < std::max<int>(r.count, 1); ++i)
+            if (is_hole(first + i)) return true;
+        return false;
     }
 
     // The first rule that matches, with its count taken down; kind none if no rule.
@@ -350,7 +379,7 @@ struct Meter::Impl {
 
     // Applies a broadcast write (address 0): every meter on the line takes it, none answers.
     void take_broadcast(const Request& r, const std::vector<uint8_t>& frame) {
-        if (!is_write(r.function)) return;
+        if (!is_write(r.function) || spans_hole(r)) return;
         std::lock_guard lock(mutex);
         modbus_answer(frame);  // applies the write; libmodbus sends nothing for address 0
         after_write(r);
@@ -388,6 +417,8 @@ struct Meter::Impl {
         std::vector<uint8_t> reply;
         if (fault.kind == FaultKind::exception) {
             reply = exception_reply(r, fault.exception_code);
+        } else if (spans_hole(r)) {
+            reply = exception_reply(r, 2);  // illegal data address
         } else if (r.function == 17) {
             reply = identification(r);
         } else if (r.function == 8) {
@@ -559,6 +590,17 @@ void Meter::set_float(int reference, float value) {
 float Meter::to_float(int reference) const {
     std::lock_guard lock(d->mutex);
     return d->bank.to_float(reference);
+}
+
+void Meter::add_hole(int reference) {
+    std::lock_guard lock(d->mutex);
+    const int at = reference - Impl::kFirstReference;
+    if (at >= 0 && at < Impl::kReferences) d->holes[size_t(at)] = true;
+}
+
+void Meter::clear_holes() {
+    std::lock_guard lock(d->mutex);
+    d->reset_holes();
 }
 
 void Meter::set_fault(const Fault& fault) {

@@ -114,6 +114,9 @@ struct Options {
     // no rate, so a request counts as heard only when the monitor's end of the line is
     // set to this speed (termios of the pty, read on our side); others go unanswered.
     int baud = 0;
+    // Registers outside the register map are holes, as on a real meter: a request that
+    // touches one is answered with exception 2 and refused whole.  Off: they read as 0.
+    bool holes = false;
 };
 
 class Meter {
@@ -136,6 +139,11 @@ public:
     uint32_t u32(int reference) const;
     void set_float(int reference, float value);  // IEEE single, high word first
     float to_float(int reference) const;
+
+    // Makes the register at `reference` a hole (with or without Options::holes).
+    void add_hole(int reference);
+    // Back to the holes Options::holes gives.
+    void clear_holes();
 
     void set_fault(const Fault& fault);  // replaces the fault rules with this one
     void add_fault(const Fault& fault);  // adds a rule (first match wins)

@@ -112,6 +112,9 @@ private slots:
     void exceptionOnWrites_data();
     void exceptionOnWrites();
     void hangUpClosesLine();
+    void holes_data();
+    void holes();
+    void declaredHole();
     void exchangeModel_data();
     void exchangeModel();
     void pacingTakesModelledTime_data();
@@ -488,6 +491,71 @@ void TestMeter::exceptionOnWrites() {
     }
     QCOMPARE(meter.log().size(), size_t(1));
     QCOMPARE(int(meter.log()[0].function), function);
+}
+
+void TestMeter::holes_data() {
+    QTest::addColumn<int>("function");
+    QTest::addColumn<int>("reference");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("read, in the map") << 3 << 400001 << 3 << false;
+    QTest::newRow("read, a float") << 4 << 332799 << 2 << false;
+    QTest::newRow("read, a hole") << 3 << 400500 << 1 << true;
+    QTest::newRow("read, input hole") << 4 << 300001 << 1 << true;
+    QTest::newRow("read over holes, whole") << 3 << 400001 << 10 << true;
+    QTest::newRow("read, a float and what follows it")  // 349211 is the last before 349215
+        << 4 << 349212 << 2 << true;
+    QTest::newRow("fn 6, in the map") << 6 << 400137 << 1 << false;
+    QTest::newRow("fn 6, a hole") << 6 << 400004 << 1 << true;
+    QTest::newRow("fn 16 over a hole") << 16 << 400002 << 3 << true;
+}
+
+void TestMeter::holes() {
+    QFETCH(int, function);
+    QFETCH(int, reference);
+    QFETCH(int, count);
+    QFETCH(bool, refused);
+    sim::Options options;
+    options.holes = true;
+    sim::Meter meter(options);
+    QVERIFY(meter.start());
+    Client client(meter, 1, 300);
+    const int address = reference % 100000 - 1;
+    std::vector<uint16_t> words(static_cast<size_t>(count), 3);
+    errno = 0;
+    int rc;
+    if (function == 6)
+        rc = modbus_write_register(client.ctx, address, words[0]);
+    else if (function == 16)
+        rc = modbus_write_registers(client.ctx, address, count, words.data());
+    else
+        rc = client.read(reference, count, words.data());
+    QCOMPARE(rc, refused ? -1 : count);
+    if (refused) {
+        QCOMPARE(errno, int(EMBXILADD));
+        if (function == 6 || function == 16) QCOMPARE(meter.word(reference + count - 1), 0);
+    }
+    QCOMPARE(meter.log().size(), size_t(1));
+}
+
+// A hole declared at one register, on a meter that otherwise has every register: a
+// block read over it is refused, the registers beside it read alone.
+void TestMeter::declaredHole() {
+    sim::Meter meter;
+    QVERIFY(meter.start());
+    meter.add_hole(400137);
+    Client client(meter, 1, 300);
+    uint16_t w[8];
+    QCOMPARE(client.read(400134, 8, w), -1);
+    QCOMPARE(errno, int(EMBXILADD));
+    QCOMPARE(client.read(400136, 1, w), 1);
+    QCOMPARE(client.read(400137, 1, w), -1);
+    QCOMPARE(client.read(400138, 1, w), 1);
+    QCOMPARE(client.read(400500, 1, w), 1);  // without Options::holes, the rest is there
+    QCOMPARE(client.read(300137, 1, w), 1);  // an input register is another register
+    meter.clear_holes();
+    QCOMPARE(client.read(400134, 8, w), 8);
+    QCOMPARE(int(w[3]), 3);  // 400137
 }
 
 void TestMeter::hangUpClosesLine() {
