@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "log_file.h"
 #include "meter.h"
 
 namespace {
@@ -32,6 +34,9 @@ void usage() {
                  "                       and a read over one is refused whole\n"
                  "  --static             fixed values: no flow, totals or dosing that move\n"
                  "  --port-file PATH     also write the port path to PATH\n"
+                 "  --log-file PATH      log the requests to PATH instead of the standard output\n"
+                 "  --log-limit BYTES    when PATH would grow past BYTES, it becomes PATH.1 and\n"
+                 "                       PATH starts afresh (default: no limit)\n"
                  "The port path is printed first, then one line per request.\n");
 }
 
@@ -72,11 +77,16 @@ int main(int argc, char** argv) {
     sim::Options options;
     options.live = true;
     std::string port_file;
+    std::string log_path;
+    unsigned long long log_limit = 0;
     int second_slave = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool has_value = i + 1 < argc;
-        if (arg == "--slave" && has_value) {
+        if (arg == "--help" || arg == "-h") {
+            usage();
+            return 0;
+        } else if (arg == "--slave" && has_value) {
             options.slave = uint8_t(std::atoi(argv[++i]));
         } else if (arg == "--baud" && has_value) {
             options.baud = std::atoi(argv[++i]);
@@ -94,6 +104,10 @@ int main(int argc, char** argv) {
             options.live = false;
         } else if (arg == "--port-file" && has_value) {
             port_file = argv[++i];
+        } else if (arg == "--log-file" && has_value) {
+            log_path = argv[++i];
+        } else if (arg == "--log-limit" && has_value) {
+            log_limit = std::strtoull(argv[++i], nullptr, 10);
         } else {
             usage();
             return 2;
@@ -124,13 +138,30 @@ int main(int argc, char** argv) {
         std::fclose(f);
     }
 
+    std::unique_ptr<sim::LogFile> log_file;
+    if (!log_path.empty()) {
+        log_file = std::make_unique<sim::LogFile>(log_path, log_limit);
+        if (!log_file->open()) {
+            std::fprintf(stderr, "kalmir-sim: cannot write %s\n", log_path.c_str());
+            return 1;
+        }
+    }
+
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
     while (!g_stop) {
         meter.wait_for_requests(1, std::chrono::milliseconds(100));
-        for (const sim::Request& r : meter.take_log())
-            std::printf("%s\n", describe(r, options.slave).c_str());
-        std::fflush(stdout);
+        for (const sim::Request& r : meter.take_log()) {
+            const std::string line = describe(r, options.slave);
+            if (log_file)
+                log_file->write_line(line);
+            else
+                std::printf("%s\n", line.c_str());
+        }
+        if (log_file)
+            log_file->flush();
+        else
+            std::fflush(stdout);
     }
     meter.stop();
     return 0;
