@@ -9,12 +9,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <iterator>
 #include <utility>
 
+#include "answer.h"
 #include "bank.h"
 #include "live.h"
 #include "pacing.h"
 #include "register_map.h"
+#include "tcp_gateway.h"
 #include "wire.h"
 
 namespace sim {
@@ -180,6 +184,7 @@ struct Meter::Impl {
     int own_slave = -1;  // keeps the line up while the monitor reopens its port
     std::string port;
     std::vector<Impl*> neighbours;  // further meters on this line (share_line)
+    std::unique_ptr<TcpGateway> gateway;
     std::thread thread;
     std::atomic<bool> running{false};
 
@@ -188,6 +193,7 @@ struct Meter::Impl {
         live_on = options.live;
         bank.map = modbus_mapping_new(0, 0, 65536, 65536);
         load_defaults(bank, options.slave);
+        if (options.serial_number != 0) bank.set_u32(432777, options.serial_number);
         reset_holes();
         ctx = modbus_new_rtu("/dev/null", 19200, 'N', 8, 1);
         if (ctx) modbus_set_slave(ctx, options.slave);
@@ -334,13 +340,6 @@ struct Meter::Impl {
         Pacing pacing;
     };
 
-    // What becomes of one request.
-    struct Outcome {
-        enum class Action { none, answer, hang_up } action = Action::none;
-        std::vector<uint8_t> reply;  // the answer, as an RTU frame
-        Clock::time_point due;       // when it reaches the monitor
-    };
-
     Line line_now() const {
         std::lock_guard lock(mutex);
         return {master, pacing};
@@ -387,8 +386,8 @@ struct Meter::Impl {
 
     // Logs one request cut from the line and decides its answer (this meter's, or a
     // neighbour's for its address).
-    Outcome respond(const Request& r, const std::vector<uint8_t>& frame, Clock::time_point complete,
-                    const Line& on) {
+    Answer respond(const Request& r, const std::vector<uint8_t>& frame, Clock::time_point complete,
+                   const Line& on) {
         append_log(r);
         if (!r.valid) return {};
         if (r.slave != 0 && r.slave != options.slave) {
@@ -409,7 +408,9 @@ struct Meter::Impl {
             case FaultKind::silence:
                 return {};
             case FaultKind::hang_up:
-                return {Outcome::Action::hang_up, {}, complete};
+                return {Answer::Action::hang_up, {}, complete};
+            case FaultKind::drop_connection:
+                return {Answer::Action::drop_connection, {}, complete};
             default:
                 break;
         }
@@ -446,23 +447,38 @@ struct Meter::Impl {
         }
         const auto not_before = fault.kind == FaultKind::late ? complete + fault.delay : complete;
         const auto due = answer_due(on, frame.size(), reply.size(), complete, not_before);
-        return {Outcome::Action::answer, std::move(reply), due};
+        return {Answer::Action::answer, std::move(reply), due};
+    }
+
+    // Answers one request that came over Modbus TCP (the gateway's thread).
+    Answer respond_tcp(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& received,
+                       Clock::time_point complete) {
+        Request r = parse(frame);
+        r.raw = received;
+        r.tcp = true;
+        Line on;
+        {
+            std::lock_guard lock(mutex);
+            on.pacing = pacing;
+        }
+        return respond(r, frame, complete, on);
     }
 
     // Answers one frame cut from the pty.  False when the line has been hung up.
     bool handle(const std::vector<uint8_t>& frame, Clock::time_point complete) {
-        const Outcome outcome = respond(parse(frame), frame, complete, line_now());
+        const Answer outcome = respond(parse(frame), frame, complete, line_now());
         switch (outcome.action) {
-            case Outcome::Action::hang_up:
+            case Answer::Action::hang_up:
                 close_line();
                 return false;
-            case Outcome::Action::answer: {
+            case Answer::Action::answer: {
                 std::this_thread::sleep_until(outcome.due);
                 std::lock_guard lock(line_mutex);
-                write_all(master, outcome.reply);
+                write_all(master, outcome.frame);
                 return true;
             }
-            case Outcome::Action::none:
+            case Answer::Action::none:
+            case Answer::Action::drop_connection:  // a line has no connection to drop
                 return true;
         }
         return true;
@@ -488,6 +504,12 @@ struct Meter::Impl {
             std::lock_guard lock(line_mutex);
             if (master >= 0) write_all(master, rubbish);
         }
+    }
+
+    void tick_live(double seconds) {
+        if (!live_on) return;
+        std::lock_guard lock(mutex);
+        live.tick(bank, seconds);
     }
 
     void serve() {
@@ -530,10 +552,9 @@ struct Meter::Impl {
 
             const auto now = Clock::now();
             if (now - last_tick >= kLivePeriod) {
-                if (live_on) {
-                    std::lock_guard lock(mutex);
-                    live.tick(bank, std::chrono::duration<double>(now - last_tick).count());
-                }
+                const double seconds = std::chrono::duration<double>(now - last_tick).count();
+                tick_live(seconds);
+                for (Impl* other : neighbours) other->tick_live(seconds);
                 last_tick = now;
             }
         }
@@ -547,6 +568,17 @@ Meter::~Meter() { stop(); }
 bool Meter::start() {
     if (d->thread.joinable() || d->noise_thread.joinable() || !d->ctx || !d->bank.map) return false;
     if (!d->open_line()) return false;
+    if (d->options.tcp_port) {
+        d->gateway = std::make_unique<TcpGateway>(
+            [impl = d.get()](const auto& frame, const auto& received, Clock::time_point complete) {
+                return impl->respond_tcp(frame, received, complete);
+            });
+        if (!d->gateway->start(*d->options.tcp_port)) {
+            d->gateway.reset();
+            d->close_line();
+            return false;
+        }
+    }
     d->running = true;
     d->thread = std::thread([this] { d->serve(); });
     d->noise_thread = std::thread([this] { d->make_noise(); });
@@ -554,6 +586,7 @@ bool Meter::start() {
 }
 
 void Meter::stop() {
+    if (d->gateway) d->gateway->stop();
     d->running = false;
     if (d->thread.joinable()) d->thread.join();
     if (d->noise_thread.joinable()) d->noise_thread.join();
@@ -561,6 +594,12 @@ void Meter::stop() {
 }
 
 std::string Meter::port() const { return d->port; }
+
+int Meter::tcp_port() const { return d->gateway ? d->gateway->port() : 0; }
+
+void Meter::drop_connections() {
+    if (d->gateway) d->gateway->drop_connections();
+}
 
 void Meter::set_word(int reference, uint16_t value) {
     std::lock_guard lock(d->mutex);
@@ -659,6 +698,19 @@ std::vector<Request> Meter::take_log() {
 bool Meter::wait_for_requests(size_t n, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(d->log_mutex);
     return d->log_changed.wait_for(lock, timeout, [&] { return d->log.size() >= n; });
+}
+
+Options meter_on_line(Options base, int index, uint8_t slave) {
+    static const int diameters[] = {50, 80, 25, 32, 40, 65, 15, 20, 10};
+    constexpr uint32_t kFirstSerial = 2305017;  // the register map's
+    char text[64];
+    std::snprintf(text, sizeof text, "КАЛМИР КСИ Ду%d %02d",
+                  diameters[size_t(index) % std::size(diameters)], (index + 1) % 100);
+    base.slave = slave;
+    base.identification = text;
+    base.serial_number = kFirstSerial + uint32_t(index);
+    if (index > 0) base.tcp_port.reset();  // the first meter's gateway serves the line
+    return base;
 }
 
 }  // namespace sim

@@ -22,15 +22,16 @@
 
 namespace sim {
 
-// One request as it arrived on the line.
+// One request as it arrived on the line (or over Modbus TCP).
 struct Request {
     uint8_t slave = 0;
     uint8_t function = 0;          // 3, 4, 6, 16, 17, 8 ...
     uint16_t address = 0;          // zero-based register address (0 where the function has none)
     uint16_t count = 0;            // registers read or written (1 for function 6)
     std::vector<uint16_t> values;  // words written (functions 6 and 16)
-    std::vector<uint8_t> raw;      // the whole frame, CRC included
+    std::vector<uint8_t> raw;      // the whole frame, CRC included (over TCP: MBAP header and PDU)
     bool valid = true;             // false: bad CRC or a frame that could not be parsed
+    bool tcp = false;              // came over Modbus TCP; `slave` is the unit id
 
     // Six-digit register reference of the first register: 4xxxxx for holding
     // registers (functions 3, 6, 16), 3xxxxx for input registers (function 4), 0 otherwise.
@@ -43,9 +44,13 @@ enum class FaultKind {
     late,          // answer after `delay`
     bad_crc,       // answer with its last CRC byte flipped
     exception,     // Modbus exception answer with `exception_code`
-    hang_up,       // close the line: the pseudo-terminal goes away
+    hang_up,       // close the line: the pseudo-terminal goes away (over TCP: the
+                   // gateway, its connections and its port, goes away)
     foreign,       // the answer of another meter: the address byte is not ours
     short_answer,  // a read answer one register short (byte count and data)
+    // no answer, and a request over TCP has its connection closed (the gateway lets
+    // go of the monitor); on the pty this is silence
+    drop_connection,
 };
 
 // The function codes a fault applies to: one code, a list, or (0 / empty) every function.
@@ -117,7 +122,18 @@ struct Options {
     // Registers outside the register map are holes, as on a real meter: a request that
     // touches one is answered with exception 2 and refused whole.  Off: they read as 0.
     bool holes = false;
+    // Written into the serial number register 432777; 0: the register map's.
+    uint32_t serial_number = 0;
+    // Also serve this meter, and those sharing its line, over Modbus TCP on
+    // 127.0.0.1:port (0: a free port, see Meter::tcp_port), as a gateway to the line
+    // would: the unit id is the meter's address.  None: the pty only.
+    std::optional<uint16_t> tcp_port{};
 };
+
+// Options of the meter at `index` (0, 1, ...) of several on one line: `base` with
+// `slave`, an identification text and a serial number of its own ("КАЛМИР КСИ Ду50 01"
+// and 2305017 for the first, "КАЛМИР КСИ Ду80 02" and 2305018 for the second, ...).
+Options meter_on_line(Options base, int index, uint8_t slave);
 
 class Meter {
 public:
@@ -131,6 +147,10 @@ public:
     void stop();
     // Path of the slave side (/dev/pts/N): the port the monitor opens.
     std::string port() const;
+    // The Modbus TCP port served on 127.0.0.1; 0 when none (or after start failed).
+    int tcp_port() const;
+    // Closes every Modbus TCP connection now open (the port stays open for new ones).
+    void drop_connections();
 
     // Registers by reference (400001 = holding 0, 300001 = input 0).
     void set_word(int reference, uint16_t value);
@@ -152,9 +172,11 @@ public:
     // Noise on the line: `bytes` bytes of rubbish every `period`, between frames; 0 ends it.
     void set_noise(int bytes, std::chrono::milliseconds period);
 
-    // Puts `other` (constructed, not started) on this meter's line as a second meter:
-    // requests for its address are answered from its own registers and identification.
-    // Both logs hold its requests. Call before start; `other` must outlive this meter.
+    // Puts `other` (constructed, not started) on this meter's line as a further meter,
+    // over TCP too: requests for its address are answered from its own registers and
+    // identification; broadcasts reach every meter.  Both logs hold its requests; this
+    // meter's pacing paces the line.  Call before start, for as many meters as the line
+    // has; `other` must outlive this meter.
     void share_line(Meter& other);
 
     void set_pacing(const Pacing& pacing);

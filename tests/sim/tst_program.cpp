@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,6 +46,23 @@ struct Program {
     }
 };
 
+// The identification text of the meter at `slave`, asked over `ctx`.
+QString identification(modbus_t* ctx, int slave) {
+    modbus_set_slave(ctx, slave);
+    uint8_t answer[MODBUS_MAX_PDU_LENGTH];
+    const int n = modbus_report_slave_id(ctx, sizeof answer, answer);
+    if (n != 19) return QStringLiteral("failed (%1)").arg(n);
+    QStringDecoder cp1251("windows-1251");
+    return cp1251(QByteArray(reinterpret_cast<const char*>(answer), 18));
+}
+
+uint32_t serial_number(modbus_t* ctx, int slave) {
+    modbus_set_slave(ctx, slave);
+    uint16_t w[2] = {};
+    if (modbus_read_registers(ctx, 32776, 2, w) != 2) return 0;  // 432777
+    return uint32_t(w[0]) << 16 | w[1];
+}
+
 }  // namespace
 
 class TestProgram : public QObject {
@@ -55,6 +73,8 @@ private slots:
     void logFileRotates();
     void requestLogStaysUnderItsLimit();
     void unknownSwitchShowsUsage();
+    void secondSlave();
+    void fleetOverTcp();
 };
 
 void TestProgram::logFileRotates_data() {
@@ -142,6 +162,51 @@ void TestProgram::unknownSwitchShowsUsage() {
          {"--slave", "--second-slave", "--baud", "--throttle", "--no-answer-delay",
           "--adapter-tick", "--holes", "--static", "--port-file", "--log-file", "--log-limit"})
         QVERIFY2(usage.contains(option), option);
+}
+
+void TestProgram::secondSlave() {
+    Program program({"--static", "--slave", "3", "--second-slave", "5"});
+    modbus_t* ctx = modbus_new_rtu(qPrintable(program.port), 19200, 'N', 8, 1);
+    QCOMPARE(modbus_connect(ctx), 0);
+    QCOMPARE(identification(ctx, 3), QString("КАЛМИР КСИ Ду50 01"));
+    QCOMPARE(identification(ctx, 5), QString("КАЛМИР КСИ Ду80 02"));
+    QCOMPARE(serial_number(ctx, 3), 2305017u);
+    QCOMPARE(serial_number(ctx, 5), 2305018u);
+    modbus_close(ctx);
+    modbus_free(ctx);
+}
+
+// What scripts/run --fleet starts: three meters on the pty and over Modbus TCP.
+void TestProgram::fleetOverTcp() {
+    Program program({"--static", "--slaves", "1,7,12", "--tcp", "0"});
+    QVERIFY(program.process.canReadLine() || program.process.waitForReadyRead(5000));
+    const QString tcp = QString::fromUtf8(program.process.readLine()).trimmed();
+    QVERIFY2(tcp.startsWith("tcp 127.0.0.1:"), qPrintable(tcp));
+    const int port = tcp.section(':', 1).toInt();
+    QVERIFY(port > 0);
+
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
+    modbus_set_response_timeout(ctx, 1, 0);
+    QCOMPARE(modbus_connect(ctx), 0);
+    QCOMPARE(identification(ctx, 7), QString("КАЛМИР КСИ Ду80 02"));
+    QCOMPARE(serial_number(ctx, 12), 2305019u);
+    modbus_close(ctx);
+    modbus_free(ctx);
+
+    modbus_t* serial = modbus_new_rtu(qPrintable(program.port), 19200, 'N', 8, 1);
+    QCOMPARE(modbus_connect(serial), 0);
+    QCOMPARE(identification(serial, 12), QString("КАЛМИР КСИ Ду25 03"));
+    QCOMPARE(serial_number(serial, 1), 2305017u);
+    modbus_close(serial);
+    modbus_free(serial);
+
+    QStringList lines;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (lines += QString::fromUtf8(program.process.readAll()).split('\n', Qt::SkipEmptyParts),
+         lines.size() >= 4),
+        3000);
+    QCOMPARE(lines, (QStringList{"fn=17 slave=7 tcp", "fn=3 ref=432777 count=2 slave=12 tcp",
+                                 "fn=17 slave=12", "fn=3 ref=432777 count=2"}));
 }
 
 QTEST_GUILESS_MAIN(TestProgram)
