@@ -42,7 +42,7 @@ enum class FaultKind {
     none,
     silence,       // no answer at all
     late,          // answer after `delay`
-    bad_crc,       // answer with its last CRC byte flipped
+    bad_crc,       // answer with its last CRC byte flipped (TCP carries no CRC: unchanged)
     exception,     // Modbus exception answer with `exception_code`
     hang_up,       // close the line: the pseudo-terminal goes away (over TCP: the
                    // gateway, its connections and its port, goes away)
@@ -126,7 +126,8 @@ struct Options {
     uint32_t serial_number = 0;
     // Also serve this meter, and those sharing its line, over Modbus TCP on
     // 127.0.0.1:port (0: a free port, see Meter::tcp_port), as a gateway to the line
-    // would: the unit id is the meter's address.  None: the pty only.
+    // would: the unit id is the meter's address; paced as the line, 10 bits a character.
+    // None: the pty only.
     std::optional<uint16_t> tcp_port{};
 };
 
