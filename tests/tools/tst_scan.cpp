@@ -94,6 +94,7 @@ private slots:
             meter->set_throttle_baud(0);
         }
         first->set_noise(0, 0ms);
+        QTest::qWait(100);  // a burst of noise under way comes and goes
         config::number_of_retries = 1;
     }
 
