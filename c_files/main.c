@@ -36,12 +36,14 @@ static long response_wait_us; /* how long the meter may take to start its answer
 static long byte_wait_us;
 static atomic_int failure;   /* kind of the last failed exchange, 0 after a good one */
 static atomic_int line_lost; /* the port vanished or was hung up under the link */
-/* the last failed request, while an answer to it may still be on its way */
-static int unsettled;
+/* Answers to failed requests that may still be on their way, by meter address: when
+ * the line was last heard busy for that meter's failed exchange (its request's sending
+ * when nothing was heard), 0 when nothing is due. */
+static long settle_from[256];
+/* the last failed request: a retry of it may take its late answer */
 static uint8_t failed_request[MODBUS_MAX_ADU_LENGTH];
 static int failed_length;
-static long last_sent;  /* when the last request went out (monotonic us) */
-static long busy_since; /* when the line was last heard busy before a failure */
+static long last_sent; /* when the last request went out (monotonic us) */
 
 static long micros_of(uint32_t s, uint32_t us) { return (long)s * 1000000L + (long)us; }
 
@@ -101,7 +103,7 @@ static int open_link(int address, const char *port, int baud, char parity, uint3
     }
     set_low_latency(ctx);
     link_ctx = ctx;
-    failed_length = 0; /* a late answer to the old link may still come: settle first */
+    failed_length = 0; /* no retry across a new link: a late answer is settled first */
     strncpy(link_port, port, sizeof link_port - 1);
     link_port[sizeof link_port - 1] = '\0';
     link_address = address;
@@ -169,8 +171,9 @@ static int settle_line(int fd, long silent_since, long quiet_us, long limit) {
 }
 
 /* After a failed exchange an answer may still be on its way. A retry of the very same
- * request may take it (it answers that request), so the line is settled only before a
- * different request: a late answer is never taken for the answer to another request. */
+ * request may take it (it answers that request), and a request to another meter tells it
+ * apart by its address; so the line is settled only before a different request to the
+ * same meter: a late answer is never taken for the answer to another request. */
 
 static void after_failure(int err, const uint8_t *req, int req_length, int heard) {
     int kind = failure_of(err);
@@ -185,22 +188,21 @@ static void after_failure(int err, const uint8_t *req, int req_length, int heard
     if (kind >= 100) return;
     memcpy(failed_request, req, (size_t)req_length);
     failed_length = req_length;
-    unsettled = 1;
-    /* nothing heard since the request went out, or bytes until now */
-    busy_since = heard ? now_us() : last_sent;
+    settle_from[req[0]] = heard ? now_us() : last_sent;
 }
 
-/* Before a request other than a retry: when an earlier failure may still have an answer
- * on its way, wait until the line has been silent for twice the response wait (so an
- * answer up to that late is dropped), bounded for a line that keeps chattering. */
+/* Before a request other than a retry to a meter whose failed exchange may still have
+ * an answer on its way: wait until the line has been silent for twice the response wait
+ * (so an answer up to that late is dropped), bounded for a line that keeps chattering.
+ * Costs nothing once that time has passed without a byte. */
 static void settle_before(const uint8_t *req, int req_length) {
-    if (!unsettled) return;
+    long since = settle_from[req[0]];
+    if (!since) return;
     if (req_length == failed_length && memcmp(req, failed_request, (size_t)req_length) == 0) return;
-    long since = busy_since > last_sent ? busy_since : last_sent;
     if (!settle_line(modbus_get_socket(link_ctx), since, 2 * response_wait_us,
                      now_us() + 4 * response_wait_us))
         atomic_store(&line_lost, 1);
-    unsettled = 0;
+    settle_from[req[0]] = 0;
 }
 
 static uint16_t be16(const uint8_t *p) { return (uint16_t)(p[0] << 8 | p[1]); }
@@ -345,7 +347,8 @@ static int exchange(uint8_t *req, int req_length, uint8_t *pdu) {
         atomic_store(&failure, failure_none);
         rc -= header_length() + checksum_length();
         memcpy(pdu, rsp + header_length(), (size_t)rc);
-        busy_since = now_us(); /* for a settle still due: the line was busy until now */
+        /* for a settle still due: the line was busy until now */
+        if (settle_from[req[0]]) settle_from[req[0]] = now_us();
     }
     pthread_mutex_unlock(&link_mutex);
     return rc;
