@@ -445,8 +445,8 @@ EXPORT int report_slave_id(uint8_t *answer, int max) {
     uint8_t req[2] = {0, 17};
     uint8_t pdu[MODBUS_MAX_PDU_LENGTH];
     if (exchange(req, sizeof req, pdu) < 0) return -1;
-    int length = pdu[1] < max ? pdu[1] : max;
-    if (length > 0) memcpy(answer, pdu + 2, (size_t)length);
+    int length = pdu[1] < max ? pdu[1] : max > 0 ? max : 0;
+    memcpy(answer, pdu + 2, (size_t)length);
     return length;
 }
 
