@@ -13,6 +13,8 @@ struct LinkLibrary {
     using WriteU32 = int (*)(const uint32_t*, int);
     using LastFailure = int (*)();
     using LinkLost = int (*)();
+    using ReportSlaveId = int (*)(uint8_t*, int);
+    using ResetLinkSettings = int (*)();
 
     BuildServer build_server = nullptr;
     Close close_connection = nullptr;
@@ -30,6 +32,11 @@ struct LinkLibrary {
     LastFailure last_failure = nullptr;
     // Optional: 1 when the open link's port vanished or its line was hung up.
     LinkLost link_lost = nullptr;
+    // Optional: the identification (function 17) through the link, answer checked: its
+    // data (identification text, run indicator) into the buffer; the length, or -1.
+    ReportSlaveId report_slave_id = nullptr;
+    // Optional: the link-settings reset (function 8) through the link, echo checked.
+    ResetLinkSettings reset_link_settings = nullptr;
 
     void* handle = nullptr;
 };
