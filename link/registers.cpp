@@ -25,6 +25,7 @@ using SharedWords = std::shared_ptr<Words>;
 using LinkCall = std::function<int(LinkLibrary&)>;
 
 thread_local int failed_here = 0;
+std::atomic<int> losses{0};
 
 std::mutex watcher_lock;
 std::function<void()> link_lost_watcher;
@@ -56,6 +57,7 @@ bool with_tries(int tries, const traffic::Exchange& what, const LinkCall& call) 
     for (int i = 0; i < tries; ++i) {
         if (run_link_request([what, call] { return exchange_try(what, call); }) == 0) return true;
         if (link_was_lost()) {
+            ++losses;
             tell_link_lost();
             break;
         }
@@ -128,6 +130,8 @@ void watch_link_lost(std::function<void()> watcher) {
 }
 
 int failed_accesses_here() { return failed_here; }
+
+int link_losses() { return losses.load(); }
 
 bool link_was_lost() {
     return config::c_program && config::c_program->link_lost && config::c_program->link_lost();

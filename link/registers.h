@@ -74,6 +74,10 @@ void watch_link_lost(std::function<void()> watcher);
 // Accesses made on the calling thread that failed, since it started: a worker compares
 // it before and after a cycle.
 int failed_accesses_here();
+// Accesses, on any thread, that found the link lost, since the program started. A
+// polling worker that sees it grow stops: the window closes a lost link at once, so
+// link_was_lost() may already be false again when the worker looks.
+int link_losses();
 
 // Zero-based register address of a reference: first digit dropped, minus one.
 int register_address(int reference);

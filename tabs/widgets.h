@@ -162,6 +162,8 @@ void show_from_worker(QLineEdit* field, const QString& text);
 
 // Texts of the meter's dosing state (register 300050): 0 stopped, 1 started, 2 dosing.
 const QStringList& dosing_state_texts();
+// What a state field shows once the link is lost: its last word is no longer known.
+inline const QString no_link_text = QStringLiteral("нет связи");
 
 // The colour a lamp shows.
 enum class LampColor { grey, red, green };

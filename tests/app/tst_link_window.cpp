@@ -105,7 +105,8 @@ private slots:
     }
 
     // The meter's line hangs up while the doser polls: the strip and the connection tab
-    // say the link is closed, and one press of "Соединение" on the new port brings the
+    // say the link is closed, the doser stops polling and its state says the link is
+    // gone; one press of "Соединение" on the new port and "Старт чтения" bring the
     // polling back.
     void vanished_port_shows_and_one_press_recovers() {
         connect_link();
@@ -116,7 +117,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(strip(), closed_strip, 5000);
         QCOMPARE(window->tab8->answer_label->text(),
                  QStringLiteral("Порт недоступен\nСоединение закрыто"));
-        QCOMPARE(window->tab5->workers(), 1);  // still polling, paced, waiting for a link
+        QTRY_COMPARE_WITH_TIMEOUT(window->tab5->workers(), 0, 5000);
+        QTRY_COMPARE(window->tab5->accumulation_time_status->text(), QStringLiteral("нет связи"));
         meter().stop();
         meter().clear_faults();
         QVERIFY(meter().start());
@@ -124,6 +126,7 @@ private slots:
         meter().clear_log();
         window->connect_button->click();
         QCOMPARE(strip(), open_strip);
+        press(window->tab5, "startread");
         QTRY_VERIFY_WITH_TIMEOUT(meter().log().size() >= 12, 5000);
         const QStringList traffic = take_traffic(meter());
         QCOMPARE(traffic.mid(0, 2), QStringList({"R 400001 1", "ID"}));
