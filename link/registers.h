@@ -37,9 +37,29 @@ enum ValueFormat {
 };
 
 // A write value that does not convert, or does not fit its registers: nothing was
-// sent, and the handler that asked for the write ends (see tabs/widgets.h).
+// sent, and the handler that asked for the write ends (see tabs/widgets.h). It says
+// why, so the field can tell the user.
 struct ValueRefused : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    enum class Reason {
+        not_a_number,  // the text is no number of the kind asked for (nor inf or nan)
+        out_of_range,  // a number the registers cannot hold: see low and high
+    };
+    // A text that does not convert.
+    explicit ValueRefused(const std::string& what)
+        : std::runtime_error(what), reason(Reason::not_a_number) {}
+    // A number outside [low, high], the registers' range in their own units; `whole`
+    // for an integer register, false for a single-precision one.
+    ValueRefused(const std::string& what, double low, double high, bool whole)
+        : std::runtime_error(what),
+          reason(Reason::out_of_range),
+          low(low),
+          high(high),
+          whole(whole) {}
+
+    Reason reason;
+    double low = 0;
+    double high = 0;
+    bool whole = true;
 };
 
 // The text a field shows for a failed read.
@@ -100,6 +120,14 @@ void write_discrete_16(const QString& value, int reference);
 void write_discrete_16(long long value, int reference);
 void write_discrete_32(const QString& value, int reference);
 void write_discrete_32(long long value, int reference);
+// For the registers that hold a signed 32-bit number (the serial number, the operating
+// time): -2147483648 to 2147483647, so what is written reads back as typed.
+void write_signed_32(const QString& value, int reference);
+void write_signed_32(long long value, int reference);
+// The value write_signed_32 writes for `text`, refused (ValueRefused) as it would be:
+// for a sequence that checks its input before it sends anything.
+long long signed_32_value(const QString& text);
+// A single-precision value; a negative zero goes out as +0, which is what was meant.
 void write_entry(const QString& value, int reference);
 void write_entry(double value, int reference);
 

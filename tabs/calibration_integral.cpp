@@ -159,7 +159,7 @@ void Tab6::entrycallibrationcurrent() {
 
 void Tab6::entrymeasurecurrent() {
     for (size_t i = 0; i < measured_currents.size(); ++i)
-        write_entry(measured_currents[i]->text(), measured_current_rows[i].reg);
+        write_entry(measured_currents[i], measured_current_rows[i].reg);
 }
 
 void Tab6::entrycallibrationcurrentexit() {
@@ -168,7 +168,7 @@ void Tab6::entrycallibrationcurrentexit() {
 
 void Tab6::entrytestconsumption() {
     write_discrete_16(callibration_connect->value(), callibration_connect_reg);
-    write_entry(test_consumption->text(), test_consumption_reg);
+    write_entry(test_consumption, test_consumption_reg);
 }
 
 void Tab6::entrytimework() {

@@ -309,7 +309,7 @@ void Tab5::write_presets(int first) {
     talk([this, first] {
         sequence_total(8);
         for (int index = first; index < first + 8; ++index)
-            write_entry(doses[index]->text(), dose_regs[index]);
+            write_entry(doses[index], dose_regs[index]);
     });
 }
 
@@ -333,5 +333,5 @@ void Tab5::entrycalibration() {
 }
 
 void Tab5::entryfactvalue() {
-    talk([this] { write_entry(fact_value->text(), fact_value_reg); });
+    talk([this] { write_entry(fact_value, fact_value_reg); });
 }

@@ -213,7 +213,7 @@ void Tab7::entryinitialize() {
     write_entry(0.0, P2minussmall_reg);
 
     write_discrete_32(serial_value, serial_reg);
-    write_discrete_32(0, number_object_reg);
+    write_discrete_32(0LL, number_object_reg);
 
     IntRead status = read_discrete32_input(ini_reg);
     if (!status.ok()) return;
