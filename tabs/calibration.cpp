@@ -185,7 +185,7 @@ void Tab6::read_identity_and_coefficients() {
 }
 
 void Tab6::entryserialnumbercallibration() {
-    write_discrete_32(serial_number_callibration->text(), serial_number_callibration_reg);
+    write_signed_32(serial_number_callibration, serial_number_callibration_reg);
 }
 
 void Tab6::entrydiameter() {

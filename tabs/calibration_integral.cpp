@@ -3,6 +3,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <cmath>
+#include <limits>
 
 #include "calibration.h"
 #include "link/registers.h"
@@ -172,9 +174,19 @@ void Tab6::entrytestconsumption() {
 }
 
 void Tab6::entrytimework() {
-    auto seconds = operating_seconds(time_work->text());
-    if (!seconds) throw ValueRefused("operating time " + time_work->text().toStdString());
-    write_discrete_32(*seconds, time_work_reg);
+    marking_refusal(time_work,
+                    [this] {
+                        const QString hours = time_work->text();
+                        auto seconds = operating_seconds(hours);
+                        auto number = parse_number(hours);
+                        // a number too large to scale is far out of the register's range
+                        if (!seconds && number && std::isfinite(*number))
+                            seconds = *number < 0 ? std::numeric_limits<long long>::min()
+                                                  : std::numeric_limits<long long>::max();
+                        if (!seconds) throw ValueRefused("operating time " + hours.toStdString());
+                        write_signed_32(*seconds, time_work_reg);
+                    },
+                    {3600, 2});
 }
 
 void Tab6::entryresetvolumes() {

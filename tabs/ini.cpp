@@ -58,16 +58,6 @@ LampColor judged(double value, double low, double high) {
     return value > low && value < high ? LampColor::green : LampColor::red;
 }
 
-// The serial number as the 32-bit write takes it. Checked before the sequence sends
-// anything, so a mistyped number cannot leave the meter half re-initialized.
-long long serial_number(const QString& text) {
-    auto value = parse_whole(text);
-    if (!value || *value < std::numeric_limits<int32_t>::min() ||
-        *value > std::numeric_limits<uint32_t>::max())
-        throw ValueRefused("not a 32-bit serial number: " + text.toStdString());
-    return *value;
-}
-
 }  // namespace
 
 const std::array<float, 34> Tab7::kp_uv1_list = {
@@ -190,7 +180,10 @@ void Tab7::readcurrentvalues() {
 }
 
 void Tab7::entryinitialize() {
-    const long long serial_value = serial_number(serial->text());
+    // checked before anything is sent: a mistyped number cannot leave the meter half
+    // re-initialized
+    long long serial_value = 0;
+    marking_refusal(serial, [&] { serial_value = signed_32_value(serial->text()); });
     const int p = diameter_choice->value();
     sequence_total(26);
 
@@ -212,7 +205,7 @@ void Tab7::entryinitialize() {
     write_entry(0.0, P2plussmall_reg);
     write_entry(0.0, P2minussmall_reg);
 
-    write_discrete_32(serial_value, serial_reg);
+    write_signed_32(serial_value, serial_reg);
     write_discrete_32(0LL, number_object_reg);
 
     IntRead status = read_discrete32_input(ini_reg);

@@ -18,8 +18,10 @@ constexpr int add_params_page = 3;
 constexpr int indicator_page = 4;
 constexpr int doser_page = 5;
 constexpr int calibration_page = 6;
+constexpr int ini_page = 7;
 
 const QString not_a_number = QStringLiteral("Не число");
+const QString signed_32_range = QStringLiteral("Вне диапазона: от -2147483648 до 2147483647");
 
 }  // namespace
 
@@ -112,6 +114,18 @@ private slots:
         QTest::newRow("dose 1 abc") << doser_page << -1 << "dose1"
                                     << "abc"
                                     << "entrychooseddose1" << not_a_number;
+        QTest::newRow("serial number 3000000000")
+            << calibration_page << -1 << "serial_number_callibration"
+            << "3000000000"
+            << "entryserialnumbercallibration" << signed_32_range;
+        QTest::newRow("operating time 1193046.47 h") << calibration_page << -1 << "time_work"
+                                                     << "1193046.47"
+                                                     << "entrytimework"
+                                                     << "Вне диапазона: от -596523.23 до 596523.23";
+        QTest::newRow("operating time 1e30 h") << calibration_page << -1 << "time_work"
+                                               << "1e30"
+                                               << "entrytimework"
+                                               << "Вне диапазона: от -596523.23 до 596523.23";
         QTest::newRow("K0+ 1e39") << calibration_page << -1 << "KOplussmall"
                                   << "1e39"
                                   << "entryk0"
@@ -120,6 +134,13 @@ private slots:
                                                 << "655.36"
                                                 << "entrydiametercallibration"
                                                 << "Вне диапазона: от 0.00 до 655.35";
+        QTest::newRow("initialization, serial number 2147483648")
+            << ini_page << -1 << "serial"
+            << "2147483648"
+            << "entryinitialize" << signed_32_range;
+        QTest::newRow("initialization, serial number 12a") << ini_page << -1 << "serial"
+                                                           << "12a"
+                                                           << "entryinitialize" << not_a_number;
     }
     void refused_text_marks_its_field() {
         QFETCH(int, position);
