@@ -293,7 +293,7 @@ void write_entry(const QString& value, int reference) {
     auto number = parse_number(value);
     if (!number) throw ValueRefused("not a number: " + value.toStdString());
     // digits beyond even a double's range ("1e400") are a number too large, not a word
-    if (std::isinf(*number) && value.contains(QRegularExpression(QStringLiteral("[0-9]"))))
-        throw beyond_single();
+    static const QRegularExpression digit(QStringLiteral("[0-9]"));
+    if (std::isinf(*number) && value.contains(digit)) throw beyond_single();
     write_entry(*number, reference);
 }

@@ -209,8 +209,9 @@ void mark_refused(QLineEdit* field, const QString& why) {
     field->setAccessibleDescription(why);
     if (field->property(refusal_hooked_property).toBool()) return;
     field->setProperty(refusal_hooked_property, true);
-    // the user's own edit, not a text set by a read, takes the mark away
-    QObject::connect(field, &QLineEdit::textEdited, field, [field] {
+    // the mark speaks of the refused text: an edit, or a read that shows the meter's
+    // value, takes it away
+    QObject::connect(field, &QLineEdit::textChanged, field, [field] {
         if (!refusal_marked(field)) return;
         field->setProperty(refused_property, false);
         field->setStyleSheet(QString());

@@ -140,7 +140,8 @@ struct FieldScale {
 QString refusal_text(const ValueRefused& refused, FieldScale scale = {});
 // Runs `convert_and_write`, the conversion of `field`'s text and its write. A value it
 // refuses marks the field (a red frame, the reason as its tooltip and accessible
-// description) until the user edits the field, and ends the handler as any refusal does.
+// description) until its text changes (the user edits it, or a read fills it), and
+// ends the handler as any refusal does.
 void marking_refusal(QLineEdit* field, const std::function<void()>& convert_and_write,
                      FieldScale scale = {});
 void marking_refusal(const KeptEntry& field, const std::function<void()>& convert_and_write,

@@ -1,6 +1,6 @@
 // A text a write refuses is marked on its field, over several pages: nothing goes on
 // the wire, no message box, a red frame and a tooltip (and accessible description)
-// that says why, until the user edits the field; a negative zero goes out as +0.
+// that says why, until the text changes; a negative zero goes out as +0.
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(entry->text(), text);
         QCOMPARE(boxes.seen, QStringList{});
 
-        // a text set by the program (a read) leaves the mark; the user's edit takes it away
+        // the same text again leaves the mark; the user's edit takes it away
         entry->setText(text);
         QVERIFY(refusal_marked(entry));
         entry->setFocus();
@@ -175,6 +175,21 @@ private slots:
         QCOMPARE(entry->toolTip(), QString());
         QCOMPARE(entry->accessibleDescription(), QString());
         QCOMPARE(entry->styleSheet(), QString());
+    }
+
+    // A read that fills the field with the meter's value takes the mark away: the
+    // mark spoke of the refused text.
+    void read_takes_the_mark_away() {
+        QWidget* shown = page(indicator_page, -1);
+        auto* entry = find<QLineEdit>(shown, "contrast_indicator");
+        type_into(shown, "contrast_indicator", "256");
+        press(shown, "entrycontrastindicator");
+        QVERIFY(refusal_marked(entry));
+        meter().set_word(400191, 77);
+        press(shown, "readall");
+        QCOMPARE(entry->text(), QStringLiteral("77"));
+        QVERIFY(!refusal_marked(entry));
+        QCOMPARE(entry->toolTip(), QString());
     }
 
     // Of six boundaries, every one refused is marked and none is written.
