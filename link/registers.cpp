@@ -27,6 +27,7 @@ using SharedWords = std::shared_ptr<Words>;
 using LinkCall = std::function<int(LinkLibrary&)>;
 
 thread_local int failed_here = 0;
+thread_local int last_failure_here = 0;
 std::atomic<int> losses{0};
 
 std::mutex watcher_lock;
@@ -43,11 +44,15 @@ void tell_link_lost() {
 
 // One try of one exchange on the wire, under the link lock: everything the register
 // layer sends goes through here, and every try is recorded for the exchange monitor
-// (link/traffic.h). 0 when the meter answered as asked.
+// (link/traffic.h). 0 when the meter answered as asked, else the kind of failure as the
+// library tells it (read while the lock keeps it this try's), -1 when it cannot tell.
 int exchange_try(const traffic::Exchange& what, const LinkCall& call) {
     std::lock_guard<LinkLock> hold(link_lock());
-    if (!config::c_program) return -1;
-    return traffic::recorded(what, [&] { return call(*config::c_program); });
+    LinkLibrary* library = config::c_program;
+    if (!library) return -1;
+    if (traffic::recorded(what, [&] { return call(*library); }) == 0) return 0;
+    const int kind = library->last_failure ? library->last_failure() : 0;
+    return kind > 0 ? kind : -1;
 }
 
 // Up to `tries` tries (one for the probe); the link lock is held per try so that a
@@ -57,7 +62,8 @@ int exchange_try(const traffic::Exchange& what, const LinkCall& call) {
 bool with_tries(int tries, const traffic::Exchange& what, const LinkCall& call) {
     begin_access(what.write);
     for (int i = 0; i < tries; ++i) {
-        if (run_link_request([what, call] { return exchange_try(what, call); }) == 0) return true;
+        last_failure_here = run_link_request([what, call] { return exchange_try(what, call); });
+        if (last_failure_here == 0) return true;
         if (link_was_lost()) {
             ++losses;
             tell_link_lost();
@@ -158,6 +164,8 @@ void watch_link_lost(std::function<void()> watcher) {
 }
 
 int failed_accesses_here() { return failed_here; }
+
+int last_access_failure() { return last_failure_here; }
 
 int link_losses() { return losses.load(); }
 

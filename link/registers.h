@@ -94,6 +94,10 @@ void watch_link_lost(std::function<void()> watcher);
 // Accesses made on the calling thread that failed, since it started: a worker compares
 // it before and after a cycle.
 int failed_accesses_here();
+// How the last access made on the calling thread ended: 0 answered as asked, else its
+// last try's failure as the link library tells it (1 no answer, 2 garbled, 3 an answer
+// that does not fit, 4 not sent, 100 + code a Modbus exception), -1 when unknown.
+int last_access_failure();
 // Accesses, on any thread, that found the link lost, since the program started. A
 // polling worker that sees it grow stops: the window closes a lost link at once, so
 // link_was_lost() may already be false again when the worker looks.

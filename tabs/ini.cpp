@@ -91,8 +91,7 @@ struct Tab7::InitializationRun {
 
     // Makes one write of the run; false when no link is left and the run ends there.
     bool write(const Step& step) {
-        const WriteOutcome outcome =
-            checked_write(step.reference, [&step] { step.write(step.reference); });
+        const WriteOutcome outcome = checked_write([&step] { step.write(step.reference); });
         if (outcome.written())
             ++written;
         else

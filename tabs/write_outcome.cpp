@@ -1,25 +1,20 @@
 #include "write_outcome.h"
 
 #include "link/registers.h"
-#include "link/traffic.h"
 
 namespace {
 
-bool is_write(const traffic::Entry& entry) { return entry.function == 6 || entry.function == 16; }
-
-WriteOutcome outcome_of(const traffic::Entry& last_try) {
-    switch (last_try.outcome) {
-        case traffic::Outcome::ok:  // another write to the register went well meanwhile
-            return {WriteResult::unconfirmed};
-        case traffic::Outcome::wrong:
-            return {WriteResult::wrong_answer};
-        case traffic::Outcome::timeout:
+// The kind of failure the register layer reports for the write's last try.
+WriteOutcome outcome_of(int failure) {
+    if (failure >= 100) return {WriteResult::exception, failure - 100};
+    switch (failure) {
+        case 1:
             return {WriteResult::no_answer};
-        case traffic::Outcome::bad_crc:
+        case 2:
             return {WriteResult::garbled};
-        case traffic::Outcome::exception:
-            return {WriteResult::exception, last_try.exception_code};
-        case traffic::Outcome::not_sent:
+        case 3:
+            return {WriteResult::wrong_answer};
+        case 4:
             return {WriteResult::not_sent};
     }
     return {WriteResult::unconfirmed};
@@ -27,9 +22,8 @@ WriteOutcome outcome_of(const traffic::Entry& last_try) {
 
 }  // namespace
 
-WriteOutcome checked_write(int reference, const std::function<void()>& write) {
+WriteOutcome checked_write(const std::function<void()>& write) {
     const int failed_before = failed_accesses_here();
-    const uint64_t mark = traffic::last_number();
     try {
         write();
     } catch (const ValueRefused&) {
@@ -37,11 +31,7 @@ WriteOutcome checked_write(int reference, const std::function<void()>& write) {
     }
     if (failed_accesses_here() == failed_before) return {WriteResult::written};
     if (link_was_lost()) return {WriteResult::link_lost};
-    // the write's last try, as the recorder saw it; a worker's exchanges may lie between
-    const std::vector<traffic::Entry> tries = traffic::entries_after(mark);
-    for (auto it = tries.rbegin(); it != tries.rend(); ++it)
-        if (it->reference == reference && is_write(*it)) return outcome_of(*it);
-    return {WriteResult::unconfirmed};  // no try on record: cleared meanwhile, or no library
+    return outcome_of(last_access_failure());
 }
 
 QString failure_text(const WriteOutcome& outcome) {

@@ -2,7 +2,7 @@
 // result (a restore, the initialization) must not count a write the meter refused or
 // never answered as made. The write access functions return nothing: the calling
 // thread's count of failed accesses tells whether a write failed, the lost-link flag
-// and the traffic recorder's entry of its last try tell why.
+// and the kind of its last try's failure tell why.
 #pragma once
 
 #include <QString>
@@ -17,7 +17,7 @@ enum class WriteResult {
     wrong_answer,  // an answer that does not fit the request
     link_lost,     // the port vanished or its line was hung up
     not_sent,      // nothing went out: no open link
-    unconfirmed,   // failed, with no try of it on record to tell how
+    unconfirmed,   // failed, and the link library cannot tell how
 };
 
 struct WriteOutcome {
@@ -31,10 +31,9 @@ struct WriteOutcome {
     }
 };
 
-// Runs `write`, one write access function to the register `reference`, and tells what
-// the meter answered. A refused value is an outcome here, not an end of the handler;
-// "Отмена" (SequenceCancelled) still ends it.
-WriteOutcome checked_write(int reference, const std::function<void()>& write);
+// Runs `write`, one write access function, and tells what the meter answered. A refused value is an
+// outcome here, not an end of the handler; "Отмена" (SequenceCancelled) still ends it.
+WriteOutcome checked_write(const std::function<void()>& write);
 
 // Why a write was not made, as the user reads it: "прибор ответил исключением 4",
 // "нет ответа", "связь потеряна"... Empty for a write that was made.

@@ -121,8 +121,7 @@ void restore_one(Restored& r, RestoreReport& report) {
     const Setting& setting = *find_setting(r.wanted.reference);
     r.result = RestoreResult::not_written;
     r.reason = cancelled_text;
-    const WriteOutcome write =
-        checked_write(setting.reference, [&] { write_setting_words(setting, r.wanted.words); });
+    const WriteOutcome write = checked_write([&] { write_setting_words(setting, r.wanted.words); });
     if (!write.written()) {
         r.reason = failure_text(write);
         if (write.ends_run())
