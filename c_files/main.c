@@ -350,3 +350,22 @@ EXPORT int write_discrete_output_type32(const uint32_t *values, int address) {
 EXPORT int write_reg_entry(const uint16_t *words, int address) {
     return write_holding(words, address, 2);
 }
+
+/* Optional block reads: `count` neighbouring registers (1 to 125, as many as one RTU
+ * answer holds) from `address` in one request, through the same exchange and answer
+ * check as the single reads. A Modbus exception comes back as failure 100 + code. */
+static int read_block(int function, uint16_t *words, int address, int count) {
+    if (count < 1 || count > 125 || address < 0 || address + count > 0x10000) {
+        atomic_store(&failure, failure_not_sent);
+        return -1;
+    }
+    return read_words(function, words, address, count);
+}
+
+EXPORT int read_holding_block(uint16_t *words, int address, int count) {
+    return read_block(3, words, address, count);
+}
+
+EXPORT int read_input_block(uint16_t *words, int address, int count) {
+    return read_block(4, words, address, count);
+}

@@ -13,6 +13,7 @@ struct LinkLibrary {
     using WriteU32 = int (*)(const uint32_t*, int);
     using LastFailure = int (*)();
     using LinkLost = int (*)();
+    using ReadBlock = int (*)(uint16_t*, int, int);
 
     BuildServer build_server = nullptr;
     Close close_connection = nullptr;
@@ -30,6 +31,10 @@ struct LinkLibrary {
     LastFailure last_failure = nullptr;
     // Optional: 1 when the open link's port vanished or its line was hung up.
     LinkLost link_lost = nullptr;
+    // Optional: `count` neighbouring holding / input registers from an address in one
+    // request (link/blocks.h); null when the library has none.
+    ReadBlock read_holding_block = nullptr;
+    ReadBlock read_input_block = nullptr;
 
     void* handle = nullptr;
 };
