@@ -1,8 +1,10 @@
-// The toolbox: the meter search over 247 addresses at one bit rate against 247 x its
-// per-address wait; the measurement polling cycle with the exchange monitor open and
+// The toolbox: the meter search over 247 addresses at one bit rate on a quiet line
+// against 247 x its per-address wait (goal: at most 1.1; a silent address costs one
+// wait, nothing more); the measurement polling cycle with the exchange monitor open and
 // closed (and the recorder's own cost per exchange); the flow chart's cost per update
 // with 10 and 60 minutes of points at 3 cycles a second.
 // Run from the build folder: cd build && QT_QPA_PLATFORM=offscreen ./bench/bench_tools
+// (add "search" to run the search alone).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -27,6 +29,7 @@ namespace {
 
 void scan_time(sim::Meter& meter) {
     const double wait = 0.1;
+    const double goal = 1.1;
     Scanner scanner;
     ScanPlan plan{QString::fromStdString(meter.port()), {19200}, 1, 247, wait};
     bool done = false;
@@ -38,10 +41,11 @@ void scan_time(sim::Meter& meter) {
     scanner.start(plan);
     while (!done) QTest::qWait(5);
     double seconds = clock.nsecsElapsed() / 1e9;
+    const double ratio = seconds / (247 * wait);
     std::printf(
         "search, 247 addresses at 19200 bit/s, wait %.1f s: %.2f s, %.3f x 247 x wait "
-        "(%d found)\n",
-        wait, seconds, seconds / (247 * wait), found);
+        "(goal <= %.1f: %s; %d found)\n",
+        wait, seconds, ratio, goal, ratio <= goal ? "met" : "NOT met", found);
 }
 
 // Mean measurement cycle over `seconds` of polling, from the meter's log.
@@ -131,9 +135,12 @@ int main(int argc, char** argv) {
     sim::Meter meter(options);
     if (!meter.start()) return 1;
 
-    chart_cost(10);
-    chart_cost(60);
-    monitor_cost(meter);
+    const bool search_only = argc > 1 && QByteArray(argv[1]) == "search";
+    if (!search_only) {
+        chart_cost(10);
+        chart_cost(60);
+        monitor_cost(meter);
+    }
     scan_time(meter);
     meter.stop();
     return 0;

@@ -25,17 +25,18 @@ void open_link(sim::Meter& meter, int baud) {
 }
 
 int answer_bytes(const sim::Request& request) {
-    return request.function == 3 || request.function == 4 ? 5 + 2 * request.count : 8;
+    if (request.function == 3 || request.function == 4) return 5 + 2 * request.count;
+    return request.function == 17 ? 24 : 8;
 }
 
 double wire_seconds(int request_bytes, int answer_bytes, int baud) {
-    return (request_bytes + answer_bytes + 7) * 10.0 / baud;
+    return sim::exchange_seconds({.baud = baud}, request_bytes, answer_bytes);
 }
 
 double wire_seconds(const std::vector<sim::Request>& log, int baud) {
-    double bytes = 0;
-    for (const auto& r : log) bytes += r.raw.size() + answer_bytes(r) + 7;
-    return bytes * 10.0 / baud;
+    double seconds = 0;
+    for (const auto& r : log) seconds += wire_seconds(int(r.raw.size()), answer_bytes(r), baud);
+    return seconds;
 }
 
 double seconds_of(const std::function<void()>& run) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "meter.h"
+#include "pacing.h"
 
 namespace bench {
 
@@ -13,17 +14,18 @@ namespace bench {
 // cannot.
 bool start_config();
 
-// Opens the link to `meter` at `baud` (one try a request) and throttles the meter to
-// the wire time of that rate.
+// Opens the link to `meter` at `baud`, 8N1 (one try a request), and paces the meter to
+// the bare wire time of that rate: no answer delay, no adapter tick.
 void open_link(sim::Meter& meter, int baud);
 
 // Bytes of the meter's answer to a request: a read answers with address, function,
-// byte count, 2 bytes a register and CRC; a write of one or several registers answers
-// with 8 bytes.
+// byte count, 2 bytes a register and CRC; the identification with 24; a write of one
+// or several registers and the link-settings reset with 8.
 int answer_bytes(const sim::Request& request);
 
-// Modelled wire time of one exchange: 10 bits a byte and 3.5 characters of silence
-// after each of the two frames.
+// Modelled wire time of one exchange on the 8N1 line open_link makes, by the Modbus RTU
+// timing the simulator paces with (sim::exchange_seconds): 10 bits a character and a
+// frame gap after each of the two frames (3.5 characters, 1.75 ms above 19200 bit/s).
 double wire_seconds(int request_bytes, int answer_bytes, int baud);
 // The same summed over the exchanges of a request log.
 double wire_seconds(const std::vector<sim::Request>& log, int baud);

@@ -1,5 +1,6 @@
 /* The link library: one Modbus RTU link to the meter at a time, on libmodbus.
- * Every operation returns 0 on success; callers treat anything else as a failed try.
+ * Every operation returns 0 (report_slave_id: the answer's length) on success; callers
+ * treat a negative result as a failed try.
  *
  * Every entry point is a link request: it holds the link mutex for its whole
  * exchange, so a close or a re-open waits for the exchange on the wire to end and
@@ -35,12 +36,14 @@ static long response_wait_us; /* how long the meter may take to start its answer
 static long byte_wait_us;
 static atomic_int failure;   /* kind of the last failed exchange, 0 after a good one */
 static atomic_int line_lost; /* the port vanished or was hung up under the link */
-/* the last failed request, while an answer to it may still be on its way */
-static int unsettled;
-static uint8_t failed_request[MODBUS_RTU_MAX_ADU_LENGTH];
+/* Answers to failed requests that may still be on their way, by meter address: when
+ * the line was last heard busy for that meter's failed exchange (its request's sending
+ * when nothing was heard), 0 when nothing is due. */
+static long settle_from[256];
+/* the last failed request: a retry of it may take its late answer */
+static uint8_t failed_request[MODBUS_MAX_ADU_LENGTH];
 static int failed_length;
-static long last_sent;  /* when the last request went out (monotonic us) */
-static long busy_since; /* when the line was last heard busy before a failure */
+static long last_sent; /* when the last request went out (monotonic us) */
 
 static long micros_of(uint32_t s, uint32_t us) { return (long)s * 1000000L + (long)us; }
 
@@ -100,7 +103,7 @@ static int open_link(int address, const char *port, int baud, char parity, uint3
     }
     set_low_latency(ctx);
     link_ctx = ctx;
-    failed_length = 0; /* a late answer to the old link may still come: settle first */
+    failed_length = 0; /* no retry across a new link: a late answer is settled first */
     strncpy(link_port, port, sizeof link_port - 1);
     link_port[sizeof link_port - 1] = '\0';
     link_address = address;
@@ -168,10 +171,11 @@ static int settle_line(int fd, long silent_since, long quiet_us, long limit) {
 }
 
 /* After a failed exchange an answer may still be on its way. A retry of the very same
- * request may take it (it answers that request), so the line is settled only before a
- * different request: a late answer is never taken for the answer to another request. */
+ * request may take it (it answers that request), and a request to another meter tells it
+ * apart by its address; so the line is settled only before a different request to the
+ * same meter: a late answer is never taken for the answer to another request. */
 
-static void after_failure(int err, const uint8_t *req, int req_length) {
+static void after_failure(int err, const uint8_t *req, int req_length, int heard) {
     int kind = failure_of(err);
     struct stat st;
     if (is_hang_up(err) || stat(link_port, &st) != 0) {
@@ -182,58 +186,129 @@ static void after_failure(int err, const uint8_t *req, int req_length) {
     atomic_store(&failure, kind);
     /* an exception answer came whole and in time: nothing more of it is on its way */
     if (kind >= 100) return;
-    unsettled = 1;
     memcpy(failed_request, req, (size_t)req_length);
     failed_length = req_length;
-    /* a timeout heard nothing since the request went out; anything else heard bytes
-     * until now */
-    busy_since = kind == failure_timeout ? last_sent : now_us();
+    settle_from[req[0]] = heard ? now_us() : last_sent;
 }
 
-/* Before a request other than a retry: when an earlier failure may still have an answer
- * on its way, wait until the line has been silent for twice the response wait (so an
- * answer up to that late is dropped), bounded for a line that keeps chattering. */
+/* Before a request other than a retry to a meter whose failed exchange may still have
+ * an answer on its way: wait until the line has been silent for twice the response wait
+ * (so an answer up to that late is dropped), bounded for a line that keeps chattering.
+ * Costs nothing once that time has passed without a byte. */
 static void settle_before(const uint8_t *req, int req_length) {
-    if (!unsettled) return;
+    long since = settle_from[req[0]];
+    if (!since) return;
     if (req_length == failed_length && memcmp(req, failed_request, (size_t)req_length) == 0) return;
-    long since = busy_since > last_sent ? busy_since : last_sent;
     if (!settle_line(modbus_get_socket(link_ctx), since, 2 * response_wait_us,
                      now_us() + 4 * response_wait_us))
         atomic_store(&line_lost, 1);
-    unsettled = 0;
+    settle_from[req[0]] = 0;
 }
 
 static uint16_t be16(const uint8_t *p) { return (uint16_t)(p[0] << 8 | p[1]); }
 
+/* The framing around a PDU: the header before it (RTU: the address; TCP: the MBAP
+ * header, whose last byte is the unit) and the checksum after it (RTU: the CRC). */
+static int header_length(void) { return modbus_get_header_length(link_ctx); }
+static int checksum_length(void) { return header_length() == 1 ? 2 : 0; }
+
 /* Checks the answer against its request: the meter's address, the function, and the
- * byte count (reads) or the echoed register address and count (writes). Returns the
+ * byte count (reads, identification) or the echo (writes, diagnostics). Returns the
  * errno of the failure, 0 when it matches. */
-static int mismatch(const uint8_t *req, int req_length, const uint8_t *rsp, int rsp_length) {
-    if (rsp_length < 4 || rsp[0] != req[0]) return EMBBADSLAVE;
-    if (rsp[1] == (req[1] | 0x80)) {
-        int code = rsp[2];
+static int mismatch(const uint8_t *req, const uint8_t *rsp, int rsp_length) {
+    int h = header_length();
+    const uint8_t *pdu = rsp + h;
+    int pdu_length = rsp_length - h - checksum_length();
+    if (pdu_length < 2 || rsp[h - 1] != req[0]) return EMBBADSLAVE;
+    if (pdu[0] == (req[1] | 0x80)) {
+        int code = pdu[1];
         return (code >= 1 && code <= 11) ? MODBUS_ENOBASE + code : EMBBADEXC;
     }
-    if (rsp[1] != req[1]) return EMBBADDATA;
+    if (pdu[0] != req[1]) return EMBBADDATA;
     switch (req[1]) {
         case 3:
         case 4: {
             int bytes = 2 * be16(req + 4);
-            return (rsp[2] == bytes && rsp_length == 3 + bytes + 2) ? 0 : EMBBADDATA;
+            return (pdu[1] == bytes && pdu_length == 2 + bytes) ? 0 : EMBBADDATA;
         }
-        case 6:
-            return (rsp_length == 8 && memcmp(rsp, req, 6) == 0) ? 0 : EMBBADDATA;
+        case 6: /* the whole request echoed */
+        case 8:
+            return (pdu_length == 5 && memcmp(pdu, req + 1, 5) == 0) ? 0 : EMBBADDATA;
         case 16:
-            return (rsp_length == 8 && memcmp(rsp + 2, req + 2, 4) == 0) ? 0 : EMBBADDATA;
+            return (pdu_length == 5 && memcmp(pdu + 1, req + 2, 4) == 0) ? 0 : EMBBADDATA;
+        case 17: /* the byte count covers the data, run indicator included */
+            return (pdu[1] >= 1 && pdu_length == 2 + pdu[1]) ? 0 : EMBBADDATA;
         default:
-            return (req_length > 0) ? 0 : EMBBADDATA;
+            return EMBBADDATA;
     }
 }
 
-/* One exchange on the wire under the link mutex: the request (without CRC) out, its
- * answer into rsp. Returns the answer's length, or -1 after a failure (the line then
- * settled and flushed). */
-static int exchange(uint8_t *req, int req_length, uint8_t *rsp) {
+/* Waits up to `wait_us` for the first byte of an answer: 1 there is one, 0 none came,
+ * -1 the line failed (errno set). */
+static int await_byte(int fd, long wait_us) {
+    long limit = now_us() + wait_us;
+    for (;;) {
+        long left = limit - now_us();
+        if (left < 0) left = 0;
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(fd, &set);
+        struct timeval tv = {left / 1000000L, left % 1000000L};
+        int ready = select(fd + 1, &set, NULL, NULL, &tv);
+        if (ready >= 0) return ready > 0;
+        if (errno != EINTR) return -1;
+    }
+}
+
+static uint16_t crc16(const uint8_t *p, int length) {
+    uint16_t crc = 0xFFFF;
+    for (int i = 0; i < length; ++i) {
+        crc ^= p[i];
+        for (int b = 0; b < 8; ++b) crc = (crc & 1) ? (uint16_t)((crc >> 1) ^ 0xA001) : crc >> 1;
+    }
+    return crc;
+}
+
+/* Receives the echo of a diagnostics request (function 8), which libmodbus cannot size:
+ * it takes an unknown function's answer for one byte of data. The header, the five
+ * bytes of the echoed PDU (two for an exception answer), the checksum. Its first byte
+ * is there already. Returns the length, -1 with errno set. */
+static int receive_echo(uint8_t *rsp) {
+    int fd = modbus_get_socket(link_ctx);
+    int h = header_length();
+    int crc = checksum_length();
+    int want = h + 5 + crc;
+    int got = 0;
+    while (got < want) {
+        if (got > 0) {
+            int ready = await_byte(fd, byte_wait_us);
+            if (ready < 0) return -1;
+            if (ready == 0) {
+                errno = ETIMEDOUT;
+                return -1;
+            }
+        }
+        ssize_t n = read(fd, rsp + got, (size_t)(want - got));
+        if (n == 0) errno = ECONNRESET;
+        if (n <= 0) {
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            return -1;
+        }
+        got += (int)n;
+        if (got > h && (rsp[h] & 0x80)) want = h + 2 + crc;
+    }
+    if (crc && crc16(rsp, got) != 0) {
+        errno = EMBBADCRC;
+        return -1;
+    }
+    return got;
+}
+
+/* One exchange on the wire under the link mutex: the request (a PDU behind the meter's
+ * address) out, its answer's PDU (from the function code, without the framing) into
+ * pdu. Returns the PDU's length, or -1 after a failure (the line then settled and
+ * flushed before the next different request to the same meter). */
+static int exchange(uint8_t *req, int req_length, uint8_t *pdu) {
     pthread_mutex_lock(&link_mutex);
     int rc = -1;
     req[0] = (uint8_t)link_address;
@@ -244,24 +319,36 @@ static int exchange(uint8_t *req, int req_length, uint8_t *rsp) {
     }
     settle_before(req, req_length);
     modbus_flush(link_ctx);
+    uint8_t rsp[MODBUS_MAX_ADU_LENGTH];
     int err = 0;
+    int heard = 0; /* a byte came after the request */
     if (atomic_load(&line_lost)) {
         err = EIO;
     } else if ((last_sent = now_us(), modbus_send_raw_request(link_ctx, req, req_length)) < 0) {
         err = errno;
     } else {
-        rc = modbus_receive_confirmation(link_ctx, rsp);
-        if (rc <= 0)
-            err = rc == 0 ? EMBBADSLAVE : errno;
-        else
-            err = mismatch(req, req_length, rsp, rc);
+        /* waited for here, so that a timeout tells silence from an answer cut short */
+        int ready = await_byte(modbus_get_socket(link_ctx), response_wait_us);
+        if (ready <= 0) {
+            err = ready == 0 ? ETIMEDOUT : errno;
+        } else {
+            heard = 1;
+            rc = req[1] == 8 ? receive_echo(rsp) : modbus_receive_confirmation(link_ctx, rsp);
+            if (rc <= 0)
+                err = rc == 0 ? EMBBADSLAVE : errno == ETIMEDOUT ? EMBBADCRC : errno;
+            else
+                err = mismatch(req, rsp, rc);
+        }
     }
     if (err) {
         rc = -1;
-        after_failure(err, req, req_length);
+        after_failure(err, req, req_length, heard);
     } else {
         atomic_store(&failure, failure_none);
-        busy_since = now_us(); /* for a settle still due: the line was busy until now */
+        rc -= header_length() + checksum_length();
+        memcpy(pdu, rsp + header_length(), (size_t)rc);
+        /* for a settle still due: the line was busy until now */
+        if (settle_from[req[0]]) settle_from[req[0]] = now_us();
     }
     pthread_mutex_unlock(&link_mutex);
     return rc;
@@ -274,9 +361,9 @@ static int read_words(int function, uint16_t *words, int address, int count) {
     }
     uint8_t req[6] = {0, (uint8_t)function, (uint8_t)(address >> 8), (uint8_t)address,
                       0, (uint8_t)count};
-    uint8_t rsp[MODBUS_RTU_MAX_ADU_LENGTH];
-    if (exchange(req, sizeof req, rsp) < 0) return -1;
-    for (int i = 0; i < count; ++i) words[i] = be16(rsp + 3 + 2 * i);
+    uint8_t pdu[MODBUS_MAX_PDU_LENGTH];
+    if (exchange(req, sizeof req, pdu) < 0) return -1;
+    for (int i = 0; i < count; ++i) words[i] = be16(pdu + 2 + 2 * i);
     return 0;
 }
 
@@ -303,8 +390,8 @@ static int write_holding(const uint16_t *words, int address, int count) {
         }
         length = 7 + 2 * count;
     }
-    uint8_t rsp[MODBUS_RTU_MAX_ADU_LENGTH];
-    return exchange(req, length, rsp) < 0 ? -1 : 0;
+    uint8_t pdu[MODBUS_MAX_PDU_LENGTH];
+    return exchange(req, length, pdu) < 0 ? -1 : 0;
 }
 
 static int read_holding(uint16_t *words, int address, int count) {
@@ -349,6 +436,26 @@ EXPORT int write_discrete_output_type32(const uint32_t *values, int address) {
 
 EXPORT int write_reg_entry(const uint16_t *words, int address) {
     return write_holding(words, address, 2);
+}
+
+/* Report Slave ID (function 17), checked like every answer. Copies the answer's data
+ * (what its byte count covers: the identification, then the run indicator) into
+ * `answer`, at most `max` bytes; returns the length copied, or -1. */
+EXPORT int report_slave_id(uint8_t *answer, int max) {
+    uint8_t req[2] = {0, 17};
+    uint8_t pdu[MODBUS_MAX_PDU_LENGTH];
+    if (exchange(req, sizeof req, pdu) < 0) return -1;
+    int length = pdu[1] < max ? pdu[1] : max > 0 ? max : 0;
+    memcpy(answer, pdu + 2, (size_t)length);
+    return length;
+}
+
+/* Resets the meter's link settings to their defaults (function 8, sub-function 1,
+ * data 1); the meter echoes the request, and the echo is checked. */
+EXPORT int reset_link_settings(void) {
+    uint8_t req[6] = {0, 8, 0, 1, 0, 1};
+    uint8_t pdu[MODBUS_MAX_PDU_LENGTH];
+    return exchange(req, sizeof req, pdu) < 0 ? -1 : 0;
 }
 
 /* Optional block reads: `count` neighbouring registers (1 to 125, as many as one RTU

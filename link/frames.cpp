@@ -1,22 +1,13 @@
 #include "frames.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cmath>
-#include <mutex>
+#include <memory>
 
+#include "link/linklib.h"
 #include "link/registers.h"
-#include "link/traffic.h"
 
 uint16_t crc16_generator_hex(const QByteArray& bytes) {
     uint16_t crc = 0xFFFF;
@@ -52,83 +43,39 @@ QByteArray link_reset_frame(int address) {
     return with_crc(request);
 }
 
-QString parse_answer(const QByteArray& answer) {
-    if (answer.size() <= 6) return {};
-    QStringDecoder cp1251("windows-1251");
-    return cp1251.decode(answer.mid(3, answer.size() - 6));
-}
-
 namespace {
 
-speed_t speed_of(int rate) {
-    switch (rate) {
-        case 1200:
-            return B1200;
-        case 2400:
-            return B2400;
-        case 4800:
-            return B4800;
-        case 9600:
-            return B9600;
-        case 19200:
-            return B19200;
-        case 38400:
-            return B38400;
-        case 57600:
-            return B57600;
-        case 115200:
-            return B115200;
-    }
-    return B19200;
+QString from_cp1251(const QByteArray& bytes) {
+    QStringDecoder cp1251("windows-1251");
+    return cp1251.decode(bytes);
 }
 
 }  // namespace
 
-// Plain POSIX rather than QSerialPort: the exchange runs on the link thread.
-bool exchange_raw_frame(const QString& port, int rate, const QByteArray& frame, int answer_bytes,
-                        int timeout_ms, QByteArray* answer) {
-    std::lock_guard<LinkLock> hold(link_lock());
-    const int fd = ::open(port.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
-    termios tio{};
-    if (::tcgetattr(fd, &tio) == 0) {
-        ::cfmakeraw(&tio);  // 8 data bits, no parity
-        tio.c_cflag &= ~(CSTOPB | CRTSCTS);
-        tio.c_cflag |= CLOCAL | CREAD;
-        ::cfsetispeed(&tio, speed_of(rate));
-        ::cfsetospeed(&tio, speed_of(rate));
-        ::tcsetattr(fd, TCSANOW, &tio);
-    }
-    ::tcflush(fd, TCIOFLUSH);  // nothing stale may pass for the answer
-    auto started = std::chrono::steady_clock::now();
-    QDeadlineTimer deadline(timeout_ms);
-    for (qsizetype sent = 0; sent < frame.size() && !deadline.hasExpired();) {
-        const ssize_t n = ::write(fd, frame.constData() + sent, size_t(frame.size() - sent));
-        if (n > 0) {
-            sent += n;
-        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            break;
-        } else {
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, 10);
-        }
-    }
-    QByteArray received;
-    while (received.size() < answer_bytes && !deadline.hasExpired()) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, int(deadline.remainingTime())) <= 0) continue;
-        char chunk[64];
-        const ssize_t n = ::read(
-            fd, chunk, std::min<size_t>(sizeof chunk, size_t(answer_bytes - received.size())));
-        if (n > 0)
-            received.append(chunk, n);
-        else if (n == 0 || (errno != EAGAIN && errno != EINTR))
-            break;  // the line is gone
-    }
-    ::close(fd);
-    traffic::record_raw(frame, received, started);
-    if (answer) *answer = received;
-    return true;
+QString parse_answer(const QByteArray& answer) {
+    if (answer.size() <= 6) return {};
+    return from_cp1251(answer.mid(3, answer.size() - 6));
+}
+
+QString read_identification(int tries) {
+    // shared with the link thread's job: a try left running by a cancelled sequence
+    // still writes into memory that lives
+    auto data = std::make_shared<QByteArray>(255, '\0');
+    auto length = std::make_shared<int>(-1);
+    bool answered = request_with_tries(17, false, tries, [data, length](LinkLibrary& link) {
+        if (!link.report_slave_id) return -1;
+        *length = link.report_slave_id(reinterpret_cast<uint8_t*>(data->data()), int(data->size()));
+        return *length < 0 ? -1 : 0;
+    });
+    // the data ends with the run indicator
+    if (!answered || *length <= 1) return {};
+    return from_cp1251(data->left(*length - 1));
+}
+
+bool send_link_reset(int tries) {
+    return request_with_tries(8, true, tries, [](LinkLibrary& link) {
+        return link.reset_link_settings ? link.reset_link_settings() : -1;
+    });
 }
 
 QStringList serial_ports() {

@@ -1,6 +1,6 @@
-// Raw frames and line facts below the connection tab: the Modbus CRC-16, the
-// identification and link-reset frames, their exchange on the port, the serial ports on
-// offer, the bit rates and how a timeout is handed to the link library.
+// Frames and line facts below the connection tab: the Modbus CRC-16, the
+// identification and link-reset frames and their exchange through the link, the serial
+// ports on offer, the bit rates and how a timeout is handed to the link library.
 #pragma once
 
 #include <QByteArray>
@@ -21,14 +21,19 @@ QByteArray identification_frame(int address);
 // sub-function 1, data 1). The meter answers with the same eight bytes.
 QByteArray link_reset_frame(int address);
 
-// Identification text of an answer: the bytes without the first three and the last
-// three, decoded from CP1251. Six bytes or fewer give an empty text.
+// Identification text of a whole answer frame: the bytes without the first three
+// (address, function, byte count) and the last three (run indicator, CRC), decoded from
+// CP1251. Six bytes or fewer give an empty text.
 QString parse_answer(const QByteArray& answer);
 
-// Writes a raw frame on a second handle of the port, under the link lock, and reads
-// up to `answer_bytes` within `timeout_ms`. False when the port cannot be opened.
-bool exchange_raw_frame(const QString& port, int rate, const QByteArray& frame, int answer_bytes,
-                        int timeout_ms, QByteArray* answer);
+// The connected meter's identification text: Report Slave ID through the open link,
+// its answer checked like every other, up to `tries` tries. Empty when no try was
+// answered well: a bad answer is never read as a name.
+QString read_identification(int tries);
+
+// Resets the connected meter's link settings to their defaults through the open link,
+// up to `tries` tries. True when the meter echoed the request.
+bool send_link_reset(int tries);
 
 // The serial ports on offer: the /dev/ttyUSB* nodes in directory order, then any
 // paths named in KALMIR_EXTRA_PORTS (colon-separated) that exist.

@@ -40,6 +40,10 @@ bool load_link_library(const char* path, LinkLibrary& lib, std::string& error) {
     }
     l.last_failure = reinterpret_cast<LinkLibrary::LastFailure>(dlsym(handle, "last_failure"));
     l.link_lost = reinterpret_cast<LinkLibrary::LinkLost>(dlsym(handle, "link_lost"));
+    l.report_slave_id =
+        reinterpret_cast<LinkLibrary::ReportSlaveId>(dlsym(handle, "report_slave_id"));
+    l.reset_link_settings =
+        reinterpret_cast<LinkLibrary::ResetLinkSettings>(dlsym(handle, "reset_link_settings"));
     l.read_holding_block =
         reinterpret_cast<LinkLibrary::ReadBlock>(dlsym(handle, "read_holding_block"));
     l.read_input_block =

@@ -13,6 +13,8 @@ struct LinkLibrary {
     using WriteU32 = int (*)(const uint32_t*, int);
     using LastFailure = int (*)();
     using LinkLost = int (*)();
+    using ReportSlaveId = int (*)(uint8_t*, int);
+    using ResetLinkSettings = int (*)();
     using ReadBlock = int (*)(uint16_t*, int, int);
 
     BuildServer build_server = nullptr;
@@ -31,6 +33,11 @@ struct LinkLibrary {
     LastFailure last_failure = nullptr;
     // Optional: 1 when the open link's port vanished or its line was hung up.
     LinkLost link_lost = nullptr;
+    // Optional: the identification (function 17) through the link, answer checked: its
+    // data (identification text, run indicator) into the buffer; the length, or -1.
+    ReportSlaveId report_slave_id = nullptr;
+    // Optional: the link-settings reset (function 8) through the link, echo checked.
+    ResetLinkSettings reset_link_settings = nullptr;
     // Optional: `count` neighbouring holding / input registers from an address in one
     // request (link/blocks.h); null when the library has none.
     ReadBlock read_holding_block = nullptr;

@@ -119,6 +119,10 @@ void write_word(long long value, int reference) {
 
 QString IntRead::text() const { return value ? QString::number(*value) : read_error; }
 
+bool request_with_tries(int function, bool write, int tries, const LinkCall& call) {
+    return with_tries(tries, {write, 0, 0, nullptr, function}, call);
+}
+
 int link_request(const std::function<int(LinkLibrary&)>& call) {
     return run_link_request([call] {
         std::lock_guard<LinkLock> hold(link_lock());

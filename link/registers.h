@@ -75,6 +75,12 @@ void watch_link_lost(std::function<void()> watcher);
 // it before and after a cycle.
 int failed_accesses_here();
 
+// A link library request that names no register (the identification, the link-settings
+// reset), made as a register access is: up to `tries` tries, recorded as `function`.
+// `call` returns 0 for a good answer. True when a try succeeded.
+bool request_with_tries(int function, bool write, int tries,
+                        const std::function<int(LinkLibrary&)>& call);
+
 // Zero-based register address of a reference: first digit dropped, minus one.
 int register_address(int reference);
 

@@ -5,7 +5,6 @@
 #include <deque>
 #include <mutex>
 
-#include "link/frames.h"
 #include "link/linklib.h"
 #include "state/config.h"
 
@@ -67,7 +66,9 @@ void record(const Exchange& what, int result, std::chrono::steady_clock::time_po
     e.time_ms = QDateTime::currentMSecsSinceEpoch() - qint64(e.round_trip_ms);
     e.thread = tag;
     bool input = what.reference / 100000 == 3;
-    e.function = what.write ? (what.count == 1 ? 6 : 16) : (input ? 4 : 3);
+    e.function = what.function ? what.function
+                 : what.write  ? (what.count == 1 ? 6 : 16)
+                               : (input ? 4 : 3);
     e.reference = what.reference;
     e.count = what.count;
     e.via = what.via;
@@ -78,27 +79,6 @@ void record(const Exchange& what, int result, std::chrono::steady_clock::time_po
     if (result != 0 && e.outcome == Outcome::ok) e.outcome = Outcome::wrong;
     if (what.words && (what.write || e.outcome == Outcome::ok))
         e.values.assign(what.words, what.words + what.count);
-    record(std::move(e));
-}
-
-void record_raw(const QByteArray& frame, const QByteArray& answer,
-                std::chrono::steady_clock::time_point started) {
-    auto now = std::chrono::steady_clock::now();
-    Entry e;
-    e.round_trip_ms = std::chrono::duration<double, std::milli>(now - started).count();
-    e.time_ms = QDateTime::currentMSecsSinceEpoch() - qint64(e.round_trip_ms);
-    e.thread = tag;
-    e.function = frame.size() > 1 ? static_cast<uint8_t>(frame[1]) : 0;
-    // a whole answer's CRC over itself and its CRC gives zero
-    if (answer.isEmpty())
-        e.outcome = Outcome::timeout;
-    else if (answer.size() < 4 || crc16_generator_hex(answer) != 0)
-        e.outcome = Outcome::bad_crc;
-    else if (static_cast<uint8_t>(answer[1]) & 0x80) {
-        e.outcome = Outcome::exception;
-        e.exception_code = static_cast<uint8_t>(answer[2]);
-    } else if (answer[0] != frame[0] || answer[1] != frame[1])
-        e.outcome = Outcome::wrong;
     record(std::move(e));
 }
 

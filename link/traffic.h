@@ -1,11 +1,11 @@
 // The traffic recorder: every exchange the monitor makes with the meter, in one
 // place, for the exchange monitor window ("Монитор обмена").
 //
-// The register layer records each try, the raw frames each exchange. Recording is
-// a short lock and an append to a ring of the last `kept_entries` exchanges.
+// The register layer records each try, the identification and the link-settings reset
+// included. Recording is a short lock and an append to a ring of the last
+// `kept_entries` exchanges.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <chrono>
 #include <cstdint>
@@ -34,7 +34,7 @@ struct Entry {
     qint64 time_ms = 0;   // wall clock at the start, ms since the epoch
     ThreadKind thread = ThreadKind::window;
     int function = 0;              // Modbus function code
-    int reference = 0;             // six-digit register reference, 0 for raw frames
+    int reference = 0;             // six-digit register reference, 0 when none is named
     int count = 0;                 // registers read or written
     std::vector<uint16_t> values;  // written, or read when the read succeeded
     Outcome outcome = Outcome::ok;
@@ -52,22 +52,19 @@ ThreadKind thread_kind();
 // Appends an exchange; number is assigned. Safe from any thread.
 void record(Entry entry);
 
-// One register exchange as the register layer asks for it.
+// One exchange as the register layer asks for it.
 struct Exchange {
     bool write;
-    int reference;
+    int reference;  // 0 for a request that names no register
     int count;
     const uint16_t* words;  // the words written, or the buffer a read fills
+    int function = 0;       // 0: the register function the reference and count imply
     Via via = Via::single;
 };
 
 // Records one try of `what`: `result` is the link library's return (0 success), the
 // failure kind comes from its last_failure when it has one.
 void record(const Exchange& what, int result, std::chrono::steady_clock::time_point started);
-
-// Records one raw-frame exchange: the request frame and what came back.
-void record_raw(const QByteArray& frame, const QByteArray& answer,
-                std::chrono::steady_clock::time_point started);
 
 // Runs one try `call` (returning the link library's result), timed and recorded.
 template <class Call>

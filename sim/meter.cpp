@@ -9,11 +9,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <iterator>
 #include <utility>
 
+#include "answer.h"
 #include "bank.h"
 #include "live.h"
+#include "pacing.h"
 #include "register_map.h"
+#include "tcp_gateway.h"
 #include "wire.h"
 
 namespace sim {
@@ -72,7 +77,7 @@ Request parse(const std::vector<uint8_t>& frame) {
 }
 
 bool touches(const Fault& fault, const Request& r) {
-    if (fault.function != 0 && fault.function != r.function) return false;
+    if (!fault.function.has(r.function)) return false;
     if (fault.first == 0) return true;
     const int ref = r.reference();
     if (ref == 0) return false;
@@ -102,6 +107,43 @@ void write_all(int fd, const std::vector<uint8_t>& bytes) {
     }
 }
 
+int speed_value(speed_t speed) {
+    static const std::pair<speed_t, int> speeds[] = {
+        {B1200, 1200},   {B2400, 2400},   {B4800, 4800},   {B9600, 9600},
+        {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
+    for (const auto& [code, value] : speeds)
+        if (code == speed) return value;
+    return 0;
+}
+
+// Bits of one character as the line is set.  A pty keeps no PARENB (Linux clears
+// it), but keeps INPCK, which a program that asks for parity sets with it.
+int character_bits(const termios& tio) {
+    int data = 8;
+    switch (tio.c_cflag & CSIZE) {
+        case CS5:
+            data = 5;
+            break;
+        case CS6:
+            data = 6;
+            break;
+        case CS7:
+            data = 7;
+            break;
+        default:
+            break;
+    }
+    const bool parity = (tio.c_cflag & PARENB) || (tio.c_iflag & INPCK);
+    return 1 + data + (parity ? 1 : 0) + ((tio.c_cflag & CSTOPB) ? 2 : 1);
+}
+
+// The first instant at or after `t` that is a whole number of ticks of the clock.
+Clock::time_point on_tick(Clock::time_point t, std::chrono::milliseconds tick) {
+    const auto since = t.time_since_epoch();
+    const auto ticks = (since + tick - Clock::duration(1)) / tick;
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(ticks * tick));
+}
+
 }  // namespace
 
 int Request::reference() const {
@@ -123,8 +165,9 @@ struct Meter::Impl {
     mutable std::mutex mutex;  // the bank, the fault rules, the live model
     Bank bank;
     std::vector<Fault> faults;
+    std::vector<bool> holes;  // by reference - 300001: input registers, then holding registers
+    Pacing pacing;
     Live live;
-    std::atomic<int> throttle_baud{0};
     std::atomic<int> noise_bytes{0};
     std::atomic<int> noise_period_ms{0};
     std::thread noise_thread;
@@ -141,15 +184,17 @@ struct Meter::Impl {
     int own_slave = -1;  // keeps the line up while the monitor reopens its port
     std::string port;
     std::vector<Impl*> neighbours;  // further meters on this line (share_line)
-    int line = -1;                  // where answers go: our master, or the host meter's
+    std::unique_ptr<TcpGateway> gateway;
     std::thread thread;
     std::atomic<bool> running{false};
 
     explicit Impl(Options o) : options(std::move(o)) {
-        throttle_baud = options.throttle_baud;
+        pacing = options.pacing;
         live_on = options.live;
         bank.map = modbus_mapping_new(0, 0, 65536, 65536);
         load_defaults(bank, options.slave);
+        if (options.serial_number != 0) bank.set_u32(432777, options.serial_number);
+        reset_holes();
         ctx = modbus_new_rtu("/dev/null", 19200, 'N', 8, 1);
         if (ctx) modbus_set_slave(ctx, options.slave);
     }
@@ -172,7 +217,6 @@ struct Meter::Impl {
             return false;
         }
         port = name;
-        line = master;
         own_slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (own_slave < 0) {
             close_line();
@@ -212,11 +256,42 @@ struct Meter::Impl {
         log_changed.notify_all();
     }
 
+    static constexpr int kFirstReference = 300001;
+    static constexpr int kReferences = 200000;
+
+    void reset_holes() {
+        holes.assign(kReferences, options.holes);
+        if (!options.holes) return;
+        for (const RegisterDef& def : register_map()) {
+            holes[size_t(def.reference - kFirstReference)] = false;
+            if (def.kind != Kind::u16) holes[size_t(def.reference + 1 - kFirstReference)] = false;
+        }
+    }
+
+    bool is_hole(int reference) const {
+        const int at = reference - kFirstReference;
+        return at >= 0 && at < kReferences && holes[size_t(at)];
+    }
+
+    // True when a read or write touches a register the meter does not have.
+    bool spans_hole(const Request& r) const {
+        const int first = r.reference();
+        if (first == 0) return false;
+        std::lock_guard lock(mutex);
+        for (int i = 0; i < std::max<int>(r.count, 1); ++i)
+            if (is_hole(first + i)) return true;
+        return false;
+    }
+
     // The first rule that matches, with its count taken down; kind none if no rule.
     Fault take_fault(const Request& r) {
         std::lock_guard lock(mutex);
         for (auto it = faults.begin(); it != faults.end(); ++it) {
             if (it->times == 0 || !touches(*it, r)) continue;
+            if (it->after > 0) {  // served normally, and counted
+                --it->after;
+                continue;
+            }
             Fault hit = *it;
             if (it->times > 0 && --it->times == 0) faults.erase(it);
             return hit;
@@ -258,54 +333,84 @@ struct Meter::Impl {
         return reply;
     }
 
+    // The line a request came on: the pty whose settings the monitor made (-1: none to
+    // read), and how the line paces its exchanges.
+    struct Line {
+        int fd = -1;
+        Pacing pacing;
+    };
+
+    Line line_now() const {
+        std::lock_guard lock(mutex);
+        return {master, pacing};
+    }
+
     // True when the monitor's end of the line runs at this meter's bit rate (or the
     // meter takes any rate).
-    bool rate_matches() const {
-        if (options.baud == 0) return true;
+    bool rate_matches(const Line& on) const {
+        if (options.baud == 0 || on.fd < 0) return true;
         termios tio{};
-        if (line < 0 || ::tcgetattr(line, &tio) != 0) return false;
+        if (::tcgetattr(on.fd, &tio) != 0) return false;
         return speed_value(cfgetospeed(&tio)) == options.baud;
     }
 
-    static int speed_value(speed_t speed) {
-        static const std::pair<speed_t, int> speeds[] = {
-            {B1200, 1200},   {B2400, 2400},   {B4800, 4800},   {B9600, 9600},
-            {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
-        for (const auto& [code, value] : speeds)
-            if (code == speed) return value;
-        return 0;
+    // When an answer of `answer_bytes` to a request of `request_bytes` that ended at
+    // `complete` reaches the monitor, if the meter sends it no sooner than `not_before`.
+    Clock::time_point answer_due(const Line& on, size_t request_bytes, size_t answer_bytes,
+                                 Clock::time_point complete, Clock::time_point not_before) const {
+        if (on.pacing.baud <= 0 && on.pacing.adapter_tick_ms <= 0)
+            return std::max(complete, not_before);
+        WireTiming timing;
+        timing.baud = on.pacing.baud;
+        termios tio{};
+        if (on.fd >= 0 && ::tcgetattr(on.fd, &tio) == 0)
+            timing.character_bits = character_bits(tio);
+        if (on.pacing.baud > 0 && on.pacing.answer_delay) {
+            std::lock_guard lock(mutex);
+            timing.answer_delay_ms = bank.word(400002);
+        }
+        Clock::time_point due = std::max(
+            complete + exchange_time(timing, int(request_bytes), int(answer_bytes)), not_before);
+        if (on.pacing.adapter_tick_ms > 0)
+            due = on_tick(due, std::chrono::milliseconds(on.pacing.adapter_tick_ms));
+        return due;
     }
 
-    // Answers one cut frame.  False when the line has been hung up.
-    bool handle(const std::vector<uint8_t>& frame, Clock::time_point complete) {
-        Request r = parse(frame);
+    // Applies a broadcast write (address 0): every meter on the line takes it, none answers.
+    void take_broadcast(const Request& r, const std::vector<uint8_t>& frame) {
+        if (!is_write(r.function) || spans_hole(r)) return;
+        std::lock_guard lock(mutex);
+        modbus_answer(frame);  // applies the write; libmodbus sends nothing for address 0
+        after_write(r);
+    }
+
+    // Logs one request cut from the line and decides its answer (this meter's, or a
+    // neighbour's for its address).
+    Answer respond(const Request& r, const std::vector<uint8_t>& frame, Clock::time_point complete,
+                   const Line& on) {
         append_log(r);
-        if (!r.valid) return true;
+        if (!r.valid) return {};
         if (r.slave != 0 && r.slave != options.slave) {
             for (Impl* other : neighbours)
-                if (other->options.slave == r.slave)
-                    return other->handle_for(*this, frame, complete);
+                if (other->options.slave == r.slave) return other->respond(r, frame, complete, on);
+            return {};
         }
-        if (!rate_matches()) return true;
-
-        const bool broadcast = r.slave == 0;
-        if (broadcast) {
-            if (is_write(r.function)) {
-                std::lock_guard lock(mutex);
-                modbus_answer(frame);  // applies the write; libmodbus sends nothing for address 0
-                after_write(r);
-            }
-            return true;
+        if (!rate_matches(on)) return {};
+        if (r.slave == 0) {
+            take_broadcast(r, frame);
+            for (Impl* other : neighbours)
+                if (other->rate_matches(on)) other->take_broadcast(r, frame);
+            return {};
         }
-        if (r.slave != options.slave) return true;
 
         const Fault fault = take_fault(r);
         switch (fault.kind) {
             case FaultKind::silence:
-                return true;
+                return {};
             case FaultKind::hang_up:
-                close_line();
-                return false;
+                return {Answer::Action::hang_up, {}, complete};
+            case FaultKind::drop_connection:
+                return {Answer::Action::drop_connection, {}, complete};
             default:
                 break;
         }
@@ -313,6 +418,8 @@ struct Meter::Impl {
         std::vector<uint8_t> reply;
         if (fault.kind == FaultKind::exception) {
             reply = exception_reply(r, fault.exception_code);
+        } else if (spans_hole(r)) {
+            reply = exception_reply(r, 2);  // illegal data address
         } else if (r.function == 17) {
             reply = identification(r);
         } else if (r.function == 8) {
@@ -324,7 +431,7 @@ struct Meter::Impl {
             reply = modbus_answer(frame);
             if (!reply.empty() && !(reply[1] & 0x80)) after_write(r);
         }
-        if (reply.empty()) return true;
+        if (reply.empty()) return {};
 
         if (fault.kind == FaultKind::bad_crc) reply.back() ^= 0xFF;
         if (fault.kind == FaultKind::foreign) {
@@ -338,22 +445,43 @@ struct Meter::Impl {
             reply[2] = uint8_t(reply[2] - 2);
             append_crc(reply);
         }
-        if (fault.kind == FaultKind::late) std::this_thread::sleep_until(complete + fault.delay);
-        if (const int baud = throttle_baud; baud > 0) {
-            const double seconds = double(frame.size() + reply.size() + 7) * 10.0 / baud;
-            std::this_thread::sleep_until(complete + std::chrono::duration_cast<Clock::duration>(
-                                                         std::chrono::duration<double>(seconds)));
-        }
-        std::lock_guard lock(line_mutex);
-        write_all(line, reply);
-        return true;
+        const auto not_before = fault.kind == FaultKind::late ? complete + fault.delay : complete;
+        const auto due = answer_due(on, frame.size(), reply.size(), complete, not_before);
+        return {Answer::Action::answer, std::move(reply), due};
     }
 
-    // As handle, for a meter sharing `host`'s line.
-    bool handle_for(const Impl& host, const std::vector<uint8_t>& frame,
-                    Clock::time_point complete) {
-        line = host.master;
-        return handle(frame, complete);
+    // Answers one request that came over Modbus TCP (the gateway's thread).
+    Answer respond_tcp(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& received,
+                       Clock::time_point complete) {
+        Request r = parse(frame);
+        r.raw = received;
+        r.tcp = true;
+        Line on;
+        {
+            std::lock_guard lock(mutex);
+            on.pacing = pacing;
+        }
+        return respond(r, frame, complete, on);
+    }
+
+    // Answers one frame cut from the pty.  False when the line has been hung up.
+    bool handle(const std::vector<uint8_t>& frame, Clock::time_point complete) {
+        const Answer outcome = respond(parse(frame), frame, complete, line_now());
+        switch (outcome.action) {
+            case Answer::Action::hang_up:
+                close_line();
+                return false;
+            case Answer::Action::answer: {
+                std::this_thread::sleep_until(outcome.due);
+                std::lock_guard lock(line_mutex);
+                write_all(master, outcome.frame);
+                return true;
+            }
+            case Answer::Action::none:
+            case Answer::Action::drop_connection:  // a line has no connection to drop
+                return true;
+        }
+        return true;
     }
 
     // Noise comes from a thread of its own, so it can fall into an answer or the wait
@@ -376,6 +504,12 @@ struct Meter::Impl {
             std::lock_guard lock(line_mutex);
             if (master >= 0) write_all(master, rubbish);
         }
+    }
+
+    void tick_live(double seconds) {
+        if (!live_on) return;
+        std::lock_guard lock(mutex);
+        live.tick(bank, seconds);
     }
 
     void serve() {
@@ -418,10 +552,9 @@ struct Meter::Impl {
 
             const auto now = Clock::now();
             if (now - last_tick >= kLivePeriod) {
-                if (live_on) {
-                    std::lock_guard lock(mutex);
-                    live.tick(bank, std::chrono::duration<double>(now - last_tick).count());
-                }
+                const double seconds = std::chrono::duration<double>(now - last_tick).count();
+                tick_live(seconds);
+                for (Impl* other : neighbours) other->tick_live(seconds);
                 last_tick = now;
             }
         }
@@ -435,6 +568,17 @@ Meter::~Meter() { stop(); }
 bool Meter::start() {
     if (d->thread.joinable() || d->noise_thread.joinable() || !d->ctx || !d->bank.map) return false;
     if (!d->open_line()) return false;
+    if (d->options.tcp_port) {
+        d->gateway = std::make_unique<TcpGateway>(
+            [impl = d.get()](const auto& frame, const auto& received, Clock::time_point complete) {
+                return impl->respond_tcp(frame, received, complete);
+            });
+        if (!d->gateway->start(*d->options.tcp_port)) {
+            d->gateway.reset();
+            d->close_line();
+            return false;
+        }
+    }
     d->running = true;
     d->thread = std::thread([this] { d->serve(); });
     d->noise_thread = std::thread([this] { d->make_noise(); });
@@ -442,6 +586,7 @@ bool Meter::start() {
 }
 
 void Meter::stop() {
+    if (d->gateway) d->gateway->stop();
     d->running = false;
     if (d->thread.joinable()) d->thread.join();
     if (d->noise_thread.joinable()) d->noise_thread.join();
@@ -449,6 +594,12 @@ void Meter::stop() {
 }
 
 std::string Meter::port() const { return d->port; }
+
+int Meter::tcp_port() const { return d->gateway ? d->gateway->port() : 0; }
+
+void Meter::drop_connections() {
+    if (d->gateway) d->gateway->drop_connections();
+}
 
 void Meter::set_word(int reference, uint16_t value) {
     std::lock_guard lock(d->mutex);
@@ -480,6 +631,17 @@ float Meter::to_float(int reference) const {
     return d->bank.to_float(reference);
 }
 
+void Meter::add_hole(int reference) {
+    std::lock_guard lock(d->mutex);
+    const int at = reference - Impl::kFirstReference;
+    if (at >= 0 && at < Impl::kReferences) d->holes[size_t(at)] = true;
+}
+
+void Meter::clear_holes() {
+    std::lock_guard lock(d->mutex);
+    d->reset_holes();
+}
+
 void Meter::set_fault(const Fault& fault) {
     std::lock_guard lock(d->mutex);
     d->faults.assign(1, fault);
@@ -499,7 +661,17 @@ void Meter::share_line(Meter& other) {
     if (other.d->open_pipe()) d->neighbours.push_back(other.d.get());
 }
 
-void Meter::set_throttle_baud(int baud) { d->throttle_baud = baud; }
+void Meter::set_pacing(const Pacing& pacing) {
+    std::lock_guard lock(d->mutex);
+    d->pacing = pacing;
+}
+
+Pacing Meter::pacing() const {
+    std::lock_guard lock(d->mutex);
+    return d->pacing;
+}
+
+void Meter::set_throttle_baud(int baud) { set_pacing({.baud = baud, .answer_delay = false}); }
 
 void Meter::set_noise(int bytes, std::chrono::milliseconds period) {
     d->noise_period_ms = int(period.count());
@@ -526,6 +698,19 @@ std::vector<Request> Meter::take_log() {
 bool Meter::wait_for_requests(size_t n, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(d->log_mutex);
     return d->log_changed.wait_for(lock, timeout, [&] { return d->log.size() >= n; });
+}
+
+Options meter_on_line(Options base, int index, uint8_t slave) {
+    static const int diameters[] = {50, 80, 25, 32, 40, 65, 15, 20, 10};
+    constexpr uint32_t kFirstSerial = 2305017;  // the register map's
+    char text[64];
+    std::snprintf(text, sizeof text, "КАЛМИР КСИ Ду%d %02d",
+                  diameters[size_t(index) % std::size(diameters)], (index + 1) % 100);
+    base.slave = slave;
+    base.identification = text;
+    base.serial_number = kFirstSerial + uint32_t(index);
+    if (index > 0) base.tcp_port.reset();  // the first meter's gateway serves the line
+    return base;
 }
 
 }  // namespace sim

@@ -4,10 +4,13 @@
 #include <QHBoxLayout>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "link/registers.h"
 #include "link/values.h"
+#include "tabs/write_outcome.h"
 
 namespace {
 
@@ -68,7 +71,84 @@ long long serial_number(const QString& text) {
     return *value;
 }
 
+constexpr int failures_named = 3;
+constexpr int current_value_reads = 6;
+constexpr int initialization_writes = 19;
+// the writes, the status read between them, and the current values read back
+constexpr int initialization_accesses = initialization_writes + 1 + current_value_reads;
+
+// The current values in the order they are read, as the result names them.
+const QStringList current_value_names = {
+    QStringLiteral("Диаметр"),         QStringLiteral("Серийный номер"),
+    QStringLiteral("Инициализация"),   QStringLiteral("КСИ Ех"),
+    QStringLiteral("Эталонная опора"), QStringLiteral("Текущее сопротивление")};
+
+// One write of the initialization, by the name its result gives it.
+struct Step {
+    QString name;
+    int reference;
+    std::function<void(int reference)> write;
+};
+
 }  // namespace
+
+// The writes of one initialization run and what became of them.
+struct Tab7::InitializationRun {
+    int written = 0;
+    QStringList failed;  // "K0+: не записано: прибор ответил исключением 4"
+    QString link_gone;  // "Связь потеряна", "Нет связи": the run ended for want of a link
+    bool status_unread = false;  // the status read before the command failed: run ended
+
+    // Makes one write of the run; false when no link is left and the run ends there.
+    bool write(const Step& step) {
+        const WriteOutcome outcome =
+            checked_write(step.reference, [&step] { step.write(step.reference); });
+        if (outcome.written())
+            ++written;
+        else
+            failed << QStringLiteral("%1: не записано: %2").arg(step.name, failure_text(outcome));
+        if (outcome.ends_run())
+            link_gone = outcome.result == WriteResult::link_lost ? QStringLiteral("Связь потеряна")
+                                                                 : QStringLiteral("Нет связи");
+        return link_gone.isEmpty();
+    }
+    // A read of the run failed: was it for want of a link?
+    void after_failed_read() {
+        if (link_was_lost()) link_gone = QStringLiteral("Связь потеряна");
+    }
+
+    // Every write made and the meter's status read back with its bit set.
+    bool done(const CurrentValues& read) const {
+        return written == initialization_writes && read.initialized.value_or(false);
+    }
+
+    QString text(const CurrentValues& read) const {
+        QStringList lines;
+        lines << (done(read) ? QStringLiteral("Инициализация проведена")
+                  : written == initialization_writes
+                      ? QStringLiteral("Инициализация не подтверждена")
+                      : QStringLiteral("Инициализация не проведена"));
+        QString counts =
+            QStringLiteral("Записано: %1 из %2").arg(written).arg(initialization_writes);
+        if (!failed.isEmpty()) counts += QStringLiteral("; не записано: %1").arg(failed.size());
+        if (const int left = initialization_writes - written - static_cast<int>(failed.size()))
+            counts += QStringLiteral("; не выполнялось: %1").arg(left);
+        QStringList why;
+        if (status_unread)
+            why << QStringLiteral(
+                "Состояние прибора не прочитано, команда инициализации не отправлена");
+        if (!link_gone.isEmpty()) why << link_gone;
+        if (!why.isEmpty()) counts += QStringLiteral(". %1.").arg(why.join(QStringLiteral(". ")));
+        // a few by name, so the message stays within the page; the exchange monitor has all
+        lines << counts << failed.mid(0, failures_named);
+        if (failed.size() > failures_named)
+            lines << QStringLiteral("и ещё не записано: %1").arg(failed.size() - failures_named);
+        if (!read.not_read.isEmpty())
+            lines
+                << QStringLiteral("Не прочитано: %1").arg(read.not_read.join(QStringLiteral(", ")));
+        return lines.join('\n');
+    }
+};
 
 const std::array<float, 34> Tab7::kp_uv1_list = {
     2000, 1600, 700,  400,  200,  160,  100,  65,   40,   25,    15,   7,
@@ -120,6 +200,11 @@ void Tab7::create_cont() {
                     this, [this] { entryinitialize(); });
     use_large_type(initialize);
     side->addWidget(initialize, row++, 0, Qt::AlignLeft);
+    result = new QLabel(this);
+    result->setObjectName(QStringLiteral("initialization_result"));
+    result->setAccessibleName(QStringLiteral("Результат инициализации"));
+    result->setWordWrap(true);
+    side->addWidget(result, row++, 0);
 
     reference_stage = make_display(QStringLiteral("reference_stage"), QStringLiteral("0"), this);
     large_label(reference_stage, QStringLiteral("Эталонная опора"));
@@ -157,9 +242,19 @@ void Tab7::show_initialized(const IntRead& status) {
 }
 
 void Tab7::readcurrentvalues() {
-    sequence_total(6);
+    sequence_total(current_value_reads);
+    read_current_values();
+}
+
+Tab7::CurrentValues Tab7::read_current_values() {
+    CurrentValues read;
+    // names of the reads from the first that ends the reading to the last
+    auto from = [](int step) { return current_value_names.mid(step); };
     IntRead read_diameter = read_16(diameter_ini_reg);
-    if (!read_diameter.ok()) return;
+    if (!read_diameter.ok()) {
+        read.not_read = from(0);
+        return read;
+    }
     for (int p = 0; p < diameter.size(); ++p) {
         if (diameter[p].toLongLong() == *read_diameter.value) {
             diameter_choice->set(p);
@@ -167,59 +262,117 @@ void Tab7::readcurrentvalues() {
         }
     }
 
-    show_read(serial, read_discrete32(serial_reg));
+    const IntRead read_serial = read_discrete32(serial_reg);
+    show_read(serial, read_serial);
+    if (!read_serial.ok()) read.not_read << current_value_names[1];
 
     IntRead status = read_discrete32_input(ini_reg);
-    if (!status.ok()) return;
+    if (!status.ok()) {
+        read.not_read << from(2);
+        return read;
+    }
     show_initialized(status);
+    read.initialized = (*status.value & initialized_bit) != 0;
 
     IntRead variant = read_discrete(ksi_reg);
     if (variant.ok() && *variant.value == ksi_ex) ksi->setChecked(true);
     if (variant.ok() && *variant.value == ksi_ordinary) ksi->setChecked(false);
+    if (!variant.ok()) read.not_read << current_value_names[3];
 
     auto reference = parse_number(read_entry(reference_stage_reg, format_float3));
-    if (!reference) return;
+    if (!reference) {
+        read.not_read << from(4);
+        return read;
+    }
     indicators[0]->setColor(judged(*reference, 4000000, 6000000));
     // nearest whole number, a half to the even one; + 0.0 drops the sign of a negative zero
     reference_stage->setText(fixed_text(std::nearbyint(*reference) + 0.0, 0));
 
     auto resistance = parse_number(read_entry_input(current_r_reg, format_float3));
-    if (!resistance) return;
+    if (!resistance) {
+        read.not_read << from(5);
+        return read;
+    }
     indicators[1]->setColor(judged(*resistance, 1000000, 3000000));
     current_r->setText(fixed_text(*resistance / 1000, 1));
+    return read;
 }
 
 void Tab7::entryinitialize() {
     const long long serial_value = serial_number(serial->text());
     const int p = diameter_choice->value();
-    sequence_total(26);
+    sequence_total(initialization_accesses);
+    // what this run shows comes from this run's own answers only
+    ini->setText(not_initialized);
+    reference_stage->clear();
+    current_r->clear();
+    for (Lamp* lamp : indicators) lamp->setColor(LampColor::grey);
+    show_result(QString(), false);
 
-    write_discrete_16(diameter[p].toLongLong(), diameter_ini_reg);
-    write_entry(kp_uv1_list[p], koe_kp_reg_uv1_reg);
-    write_entry(kp_uv2_list[p], koe_kp_reg_uv2_reg);
+    InitializationRun run;
+    auto finish = [&](const CurrentValues& read) {
+        const bool done = run.done(read);
+        if (!done) ini->setText(not_initialized);  // the meter's own bit may say otherwise
+        show_result(run.text(read), done);
+    };
     // per range: K of "+", K of "-", then P of "+", P of "-"
-    const float k = K_list[p];
-    write_entry(k, KOplussmall_reg);
-    write_entry(k, KOminussmall_reg);
-    write_entry(0.0, POplussmall_reg);
-    write_entry(0.0, POminussmall_reg);
-    write_entry(k, K1plussmall_reg);
-    write_entry(k, K1minussmall_reg);
-    write_entry(0.0, P1plussmall_reg);
-    write_entry(0.0, P1minussmall_reg);
-    write_entry(k, K2plussmall_reg);
-    write_entry(k, K2minussmall_reg);
-    write_entry(0.0, P2plussmall_reg);
-    write_entry(0.0, P2minussmall_reg);
-
-    write_discrete_32(serial_value, serial_reg);
-    write_discrete_32(0, number_object_reg);
+    const double k = K_list[p];
+    auto entry = [](double value) {
+        return [value](int reference) { write_entry(value, reference); };
+    };
+    const std::vector<Step> table_writes = {
+        {"Диаметр", diameter_ini_reg,
+         [&](int reference) { write_discrete_16(diameter[p].toLongLong(), reference); }},
+        {"KP УВ1", koe_kp_reg_uv1_reg, entry(kp_uv1_list[p])},
+        {"KP УВ2", koe_kp_reg_uv2_reg, entry(kp_uv2_list[p])},
+        {"K0+", KOplussmall_reg, entry(k)},
+        {"K0-", KOminussmall_reg, entry(k)},
+        {"P0+", POplussmall_reg, entry(0.0)},
+        {"P0-", POminussmall_reg, entry(0.0)},
+        {"K1+", K1plussmall_reg, entry(k)},
+        {"K1-", K1minussmall_reg, entry(k)},
+        {"P1+", P1plussmall_reg, entry(0.0)},
+        {"P1-", P1minussmall_reg, entry(0.0)},
+        {"K2+", K2plussmall_reg, entry(k)},
+        {"K2-", K2minussmall_reg, entry(k)},
+        {"P2+", P2plussmall_reg, entry(0.0)},
+        {"P2-", P2minussmall_reg, entry(0.0)},
+        {"Серийный номер", serial_reg,
+         [&](int reference) { write_discrete_32(serial_value, reference); }},
+        {"Номер объекта", number_object_reg,
+         [](int reference) { write_discrete_32(0, reference); }},
+    };
+    for (const Step& step : table_writes) {
+        if (!run.write(step)) {
+            finish({});
+            return;
+        }
+    }
 
     IntRead status = read_discrete32_input(ini_reg);
-    if (!status.ok()) return;
-    show_initialized(status);
+    if (!status.ok()) {
+        run.status_unread = true;
+        run.after_failed_read();
+        finish({});
+        return;
+    }
+    if (run.failed.isEmpty()) show_initialized(status);
 
-    write_discrete(1, pi_ini_reg);
-    write_discrete(ksi->isChecked() ? ksi_ex : ksi_ordinary, ksi_reg);
-    readcurrentvalues();
+    const long long variant = ksi->isChecked() ? ksi_ex : ksi_ordinary;
+    if (!run.write({"Команда инициализации", pi_ini_reg,
+                    [](int reference) { write_discrete(1, reference); }}) ||
+        !run.write({"КСИ Ех", ksi_reg,
+                    [variant](int reference) { write_discrete(variant, reference); }})) {
+        finish({});
+        return;
+    }
+    const CurrentValues read = read_current_values();
+    if (!read.not_read.isEmpty()) run.after_failed_read();
+    finish(read);
+}
+
+void Tab7::show_result(const QString& text, bool done) {
+    result->setText(text);
+    result->setAccessibleDescription(QString(text).replace('\n', ' '));
+    result->setStyleSheet(done || text.isEmpty() ? QString() : QStringLiteral("color: red"));
 }

@@ -5,10 +5,12 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QList>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 #include "tabs/widgets.h"
 
@@ -37,9 +39,21 @@ public:
     QLineEdit* current_r;
     // The upper lamp judges the standard reference, the lower one the resistance.
     QList<Lamp*> indicators;
+    // What the last initialization run came to: made, or which writes failed and why.
+    QLabel* result;
 
 private:
+    // What one reading of the current values got.
+    struct CurrentValues {
+        std::optional<bool> initialized;  // the status bit; none when not read
+        QStringList not_read;             // the values a failed read left unread
+    };
+    struct InitializationRun;
+
     void create_cont();
     QWidget* create_diameter();
     void show_initialized(const IntRead& status);
+    // Reading the current values, declared as part of the running sequence.
+    CurrentValues read_current_values();
+    void show_result(const QString& text, bool done);
 };

@@ -9,17 +9,6 @@
 
 using namespace main_params;
 
-namespace {
-
-// How long the reset waits for the meter's echo: the wire time of request and echo
-// with their silences, and the meter's own answer delay.
-int echo_wait_ms(int rate) {
-    if (rate <= 0) rate = 19200;
-    return (8 + 8 + 7) * 10 * 1000 / rate + 300;
-}
-
-}  // namespace
-
 void Tab2::create_enter_rule() {
     auto* content = new QWidget;
     auto* page = new QVBoxLayout(content);
@@ -129,11 +118,9 @@ void Tab2::entryprotocol() { write_discrete_16(protocol_list.index(), protocol_r
 
 void Tab2::resetsettings() {
     if (config::COM_port.isEmpty()) return;
-    // Written on a second handle of the port under the link lock, so it never falls
-    // inside a register exchange. The meter's echo is taken off the line under the
-    // same lock: left there, it would be read as the answer to the next request.
-    exchange_raw_frame(config::COM_port, config::rate, link_reset_frame(config::device_num), 8,
-                       echo_wait_ms(config::rate), nullptr);
+    // Through the link like every request: the echo is checked and taken off the line,
+    // never read as the answer to the next request.
+    send_link_reset(config::number_of_retries);
 }
 
 void Tab2::writeshortadress() { write_discrete(short_adress.text(), short_adress_reg); }

@@ -4,7 +4,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
-#include <memory>
 
 #include "link/linklib.h"
 #include "link/registers.h"
@@ -163,20 +162,11 @@ bool Tab8::submit() {
     }
     answer_label->setText(QStringLiteral("Соединение\nустановлено"));
     config::device_num = static_cast<int>(*address);
-    QByteArray frame = identification_frame(config::device_num);
     config::rate = rate;
     config::COM_port = port;
-
-    auto answer = std::make_shared<QByteArray>();
-    const int wait_ms = config::response_wait_ms;
-    // on the link thread: it owns what it touches, even after a cancel
-    if (run_link_request([=] {
-            return exchange_raw_frame(port, rate, frame, 24, wait_ms, answer.get()) ? 0 : -1;
-        }) != 0) {
-        answer_label->setText(QStringLiteral("Нет прав для\nполучения доступа к порту"));
-        return false;
-    }
-    answer_parsed = parse_answer(*answer);
+    // The link is open once the probe answered. The identification is an exchange like
+    // any other: a meter whose every try fails is named by nothing, never by a bad answer.
+    answer_parsed = read_identification(config::number_of_retries);
     change_con_state();
     return true;
 }

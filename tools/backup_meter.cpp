@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <algorithm>
 
+#include "link/sequence.h"
+#include "tabs/write_outcome.h"
+
 namespace {
 
 constexpr int serial_number_reg = 432777;
@@ -111,20 +114,110 @@ std::vector<SavedSetting> restore_order(std::vector<SavedSetting> chosen) {
     return chosen;
 }
 
-std::vector<Restored> restore_settings(const std::vector<SavedSetting>& chosen) {
-    std::vector<Restored> results;
-    for (const SavedSetting& s : restore_order(chosen)) {
-        const Setting* setting = find_setting(s.reference);
-        if (!setting || !s.ok) continue;
-        Restored r{s, std::nullopt, false};
-        try {
-            write_setting_words(*setting, s.words);
-        } catch (const ValueRefused&) {
-            r.refused = true;
-        }
-        results.push_back(r);
+int RestoreReport::count(RestoreResult result) const {
+    return static_cast<int>(
+        std::count_if(settings.begin(), settings.end(),
+                      [result](const Restored& r) { return r.result == result; }));
+}
+
+namespace {
+
+const QString cancelled_text = QStringLiteral("восстановление отменено");
+
+// Each step first marks the setting as it stands should the step never end ("Отмена").
+void restore_one(Restored& r, RestoreReport& report) {
+    const Setting& setting = *find_setting(r.wanted.reference);
+    r.result = RestoreResult::not_written;
+    r.reason = cancelled_text;
+    const WriteOutcome write =
+        checked_write(setting.reference, [&] { write_setting_words(setting, r.wanted.words); });
+    if (!write.written()) {
+        r.reason = failure_text(write);
+        if (write.ends_run())
+            report.stopped = write.result == WriteResult::link_lost ? RestoreStop::link_lost
+                                                                    : RestoreStop::no_link;
+        return;
     }
-    for (Restored& r : results)
-        if (!r.refused) r.read_back = read_setting_words(*find_setting(r.wanted.reference));
-    return results;
+    r.result = RestoreResult::not_read_back;
+    r.reason = cancelled_text;
+    r.read_back = read_setting_words(setting);
+    if (!r.read_back) {
+        r.reason.clear();
+        if (link_was_lost()) {
+            r.reason = failure_text({WriteResult::link_lost});
+            report.stopped = RestoreStop::link_lost;
+        }
+        return;
+    }
+    r.result = *r.read_back == r.wanted.words ? RestoreResult::confirmed : RestoreResult::differs;
+    r.reason.clear();
+}
+
+}  // namespace
+
+RestoreReport restore_settings(const std::vector<SavedSetting>& chosen) {
+    RestoreReport report;
+    for (const SavedSetting& s : restore_order(chosen))
+        if (s.ok && find_setting(s.reference)) {
+            Restored r;
+            r.wanted = s;
+            report.settings.push_back(r);
+        }
+    try {
+        for (Restored& r : report.settings) {
+            if (report.stopped != RestoreStop::none) break;
+            restore_one(r, report);
+        }
+    } catch (const SequenceCancelled&) {
+        report.stopped = RestoreStop::cancelled;
+    }
+    return report;
+}
+
+QString result_text(const Restored& r) {
+    switch (r.result) {
+        case RestoreResult::confirmed:
+            return QStringLiteral("записано, прочитано обратно: совпадает");
+        case RestoreResult::differs:
+            return QStringLiteral("записано, прочитано обратно: %1 — не совпадает")
+                .arg(r.read_back ? shown_value(*find_setting(r.wanted.reference), *r.read_back)
+                                 : read_error);
+        case RestoreResult::not_read_back:
+            return r.reason.isEmpty()
+                       ? QStringLiteral("записано, прочитать обратно не удалось")
+                       : QStringLiteral("записано, прочитать обратно не удалось: %1").arg(r.reason);
+        case RestoreResult::not_written:
+            return QStringLiteral("не записано: %1").arg(r.reason);
+        case RestoreResult::not_tried:
+            return QStringLiteral("не выполнялось: восстановление остановлено");
+    }
+    return {};
+}
+
+QString summary_text(const RestoreReport& report) {
+    QString text = QStringLiteral("Записано и подтверждено: %1 из %2")
+                       .arg(report.count(RestoreResult::confirmed))
+                       .arg(report.settings.size());
+    const std::pair<RestoreResult, QString> parts[] = {
+        {RestoreResult::differs, QStringLiteral("записано, прочитано другое значение")},
+        {RestoreResult::not_read_back, QStringLiteral("записано, не прочитано обратно")},
+        {RestoreResult::not_written, QStringLiteral("не записано")},
+        {RestoreResult::not_tried, QStringLiteral("не выполнялось")},
+    };
+    for (const auto& [result, name] : parts)
+        if (const int n = report.count(result)) text += QStringLiteral("; %1: %2").arg(name).arg(n);
+    switch (report.stopped) {
+        case RestoreStop::none:
+            break;
+        case RestoreStop::link_lost:
+            text += QStringLiteral(". Связь потеряна.");
+            break;
+        case RestoreStop::no_link:
+            text += QStringLiteral(". Нет связи.");
+            break;
+        case RestoreStop::cancelled:
+            text += QStringLiteral(". Восстановление отменено.");
+            break;
+    }
+    return text;
 }

@@ -40,12 +40,38 @@ bool ticked_by_default(const Setting& setting);
 // link last.
 std::vector<SavedSetting> restore_order(std::vector<SavedSetting> chosen);
 
-// One setting after a restore: what was meant and what the meter holds now.
+// What became of one ticked setting in a restore.
+enum class RestoreResult {
+    confirmed,      // written, and read back equal
+    differs,        // written, read back different
+    not_read_back,  // written, the read-back failed
+    not_written,    // the write failed
+    not_tried,      // the restore stopped before it
+};
+
 struct Restored {
     SavedSetting wanted;
-    std::optional<std::vector<uint16_t>> read_back;  // none: the read-back failed
-    bool refused = false;  // the value does not fit the setting's write function
-    bool matches() const { return !refused && read_back && *read_back == wanted.words; }
+    RestoreResult result = RestoreResult::not_tried;
+    QString reason;                                  // not_written, not_read_back: why
+    std::optional<std::vector<uint16_t>> read_back;  // differs: what the meter holds
 };
-// Writes each setting in restore_order(chosen), then reads every one back.
-std::vector<Restored> restore_settings(const std::vector<SavedSetting>& chosen);
+
+// Why a restore ended before its last setting.
+enum class RestoreStop { none, link_lost, no_link, cancelled };
+
+struct RestoreReport {
+    std::vector<Restored> settings;  // every chosen setting, in restore order
+    RestoreStop stopped = RestoreStop::none;
+    int count(RestoreResult result) const;
+};
+
+// Writes each setting in restore_order(chosen) and reads it back at once, so that what
+// is confirmed stays confirmed when the link goes. A lost or closed link, or "Отмена",
+// stops the run there; the settings after it are not tried.
+RestoreReport restore_settings(const std::vector<SavedSetting>& chosen);
+
+// One setting's result as the window lists it: "записано, прочитано обратно: совпадает".
+QString result_text(const Restored& restored);
+// The counts of the list: "Записано и подтверждено: 3 из 8; не записано: 1;
+// не выполнялось: 4. Связь потеряна."
+QString summary_text(const RestoreReport& report);

@@ -118,14 +118,22 @@ void BackupWindow::savesettings() {
 bool BackupWindow::save_to(const QString& path) {
     auto backup = read_with_progress();
     if (!backup) return false;
+    const auto failed = std::count_if(backup->settings.begin(), backup->settings.end(),
+                                      [](const SavedSetting& s) { return !s.ok; });
+    // a poorer file must not replace a good one unasked
+    if (failed != 0 && !ask(QStringLiteral("Сохранение настроек"),
+                            QStringLiteral("Не прочитано %1 из %2. Сохранить всё равно?")
+                                .arg(failed)
+                                .arg(backup->settings.size()))) {
+        report(QStringLiteral("Сохранение отменено, файл не записан"));
+        return false;
+    }
     QSaveFile file(path);  // the old file stays whole until the new one is complete
     if (!file.open(QIODevice::WriteOnly) || file.write(backup_to_json(*backup)) < 0 ||
         !file.commit()) {
         report(QStringLiteral("Файл %1 не записан: %2").arg(path, file.errorString()), true);
         return false;
     }
-    const auto failed = std::count_if(backup->settings.begin(), backup->settings.end(),
-                                      [](const SavedSetting& s) { return !s.ok; });
     report(failed == 0 ? QStringLiteral("Сохранено настроек: %1").arg(backup->settings.size())
                        : QStringLiteral("Сохранено настроек: %1, из них не прочитано: %2")
                              .arg(backup->settings.size())
@@ -249,26 +257,31 @@ void BackupWindow::restoresettings() {
         report(QStringLiteral("Восстановление отменено"));
         return;
     }
-    const std::vector<Restored> results = restore_settings(chosen);
-    QStringList mismatches;
-    for (const Restored& r : results) {
-        if (r.matches()) continue;
-        const Setting* setting = find_setting(r.wanted.reference);
-        const QString got = r.refused ? QStringLiteral("не записано: значение не подходит")
-                            : r.read_back ? shown_value(*setting, *r.read_back)
-                                          : read_error;
-        mismatches << QStringLiteral("%1 — %2: записано %3, прочитано %4")
-                          .arg(setting->page, setting->label, r.wanted.value, got);
-    }
+    const RestoreReport result = restore_settings(chosen);
     file_.reset();  // the meter has changed: compare again before another restore
     meter_.reset();
+    show_restored(result);
+    report(summary_text(result),
+           result.count(RestoreResult::confirmed) != static_cast<int>(result.settings.size()));
+}
+
+void BackupWindow::show_restored(const RestoreReport& result) {
+    shown_.clear();
+    table->clearContents();
+    table->setHorizontalHeaderLabels({QStringLiteral("Записать"), QStringLiteral("Страница"),
+                                      QStringLiteral("Настройка"), QStringLiteral("В файле"),
+                                      QStringLiteral("Результат")});
+    table->setColumnHidden(tick_column, true);
+    table->setRowCount(static_cast<int>(result.settings.size()));
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const Restored& r = result.settings[row];
+        const Setting* setting = find_setting(r.wanted.reference);
+        table->setItem(row, tick_column, new QTableWidgetItem);
+        table->setItem(row, page_column, new QTableWidgetItem(setting->page));
+        table->setItem(row, label_column, new QTableWidgetItem(setting->label));
+        table->setItem(row, left_column, new QTableWidgetItem(r.wanted.value));
+        table->setItem(row, right_column, new QTableWidgetItem(result_text(r)));
+    }
+    table->resizeColumnsToContents();
     restore_button->setEnabled(false);
-    if (mismatches.isEmpty())
-        report(QStringLiteral("Записано настроек: %1; прочитаны обратно, все совпадают")
-                   .arg(results.size()));
-    else
-        report(QStringLiteral("Записано настроек: %1; после записи не совпадают:\n%2")
-                   .arg(results.size())
-                   .arg(mismatches.join('\n')),
-               true);
 }

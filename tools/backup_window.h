@@ -39,6 +39,8 @@ private:
     std::optional<Backup> read_with_progress();
     std::optional<Backup> load(const QString& path);
     void show_differences(const QString& right_title, bool restorable);
+    // The restored settings in the order written, each with its result.
+    void show_restored(const RestoreReport& result);
     void report(const QString& text, bool error = false);
     std::vector<SavedSetting> ticked() const;
 

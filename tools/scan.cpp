@@ -1,7 +1,7 @@
 #include "scan.h"
 
 #include <QThread>
-#include <cmath>
+#include <algorithm>
 #include <mutex>
 
 #include "link/frames.h"
@@ -32,10 +32,22 @@ void Scanner::shutdown() {
     running_ = false;
 }
 
+namespace {
+
+// Something answered the last probe, if not as a meter should: worth another try,
+// where a silent address is not.
+bool probe_heard_something() {
+    std::lock_guard<LinkLock> hold(link_lock());
+    const int failure = config::c_program->last_failure ? config::c_program->last_failure() : 1;
+    return failure == 2 || failure == 3 || failure >= 100;
+}
+
+}  // namespace
+
 void Scanner::scan(ScanPlan plan) {
     traffic::set_thread_kind(traffic::ThreadKind::scan);
     TimeoutParts wait = split_timeout(plan.wait_s);
-    int wait_ms = static_cast<int>(std::ceil(plan.wait_s * 1000));
+    const int tries = std::max(2, config::number_of_retries.load());
     QByteArray port = plan.port.toUtf8();
     QString message;
     int done = 0;
@@ -55,13 +67,14 @@ void Scanner::scan(ScanPlan plan) {
                 stop_ = true;
                 break;
             }
-            IntRead probe = read_discrete_connect(probe_reg);
+            IntRead probe;
+            for (int i = 0; i < tries && !stop_; ++i) {
+                probe = read_discrete_connect(probe_reg);
+                if (probe.ok() || !probe_heard_something()) break;
+            }
             ++done;
             if (!probe.ok()) continue;
-            QByteArray answer;
-            exchange_raw_frame(plan.port, rate, identification_frame(address), 24, wait_ms,
-                               &answer);
-            FoundMeter meter{address, rate, parse_answer(answer).trimmed()};
+            FoundMeter meter{address, rate, read_identification(tries).trimmed()};
             on_ui_thread(this, [this, meter] { emit found(meter); });
         }
         if (stop_) break;

@@ -1,5 +1,9 @@
 // The meter search: probes each (bit rate, address) with the one-register read that
 // connecting uses, on a worker thread, and identifies every meter that answers.
+// A silent address costs one probe wait. A probe that drew bytes but no good answer
+// (garbled, not fitting, an exception) is made again, and so is a failed
+// identification: as often as the link's tries (config::number_of_retries), at least
+// twice.
 #pragma once
 
 #include <QList>
@@ -47,7 +51,6 @@ signals:
 private:
     void scan(ScanPlan plan);
 
-    // a QThread: the identification's serial port wants an event dispatcher
     std::unique_ptr<QThread> worker_;
     std::atomic<bool> stop_{false};
     bool running_ = false;  // user-interface thread only

@@ -1,6 +1,6 @@
-// The link on a faulty line, as seen on the wire: a late answer, noise, answers that
-// do not match their request, a hung-up line, a close under a polling thread, and
-// float texts that are no finite single.
+// The link on a faulty line, as seen on the wire: a late answer, a late answer of
+// another meter, noise, answers that do not match their request, a hung-up line, a
+// close under a polling thread, and float texts that are no finite single.
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -66,6 +66,41 @@ private slots:
         QCOMPARE(take_traffic(meter()),
                  QStringList({"I 332799 2", "I 332799 2", "I 349237 2", "I 349231 2"}));
         QCOMPARE(config::c_program->last_failure(), 0);
+    }
+
+    // A failed request to one meter is followed at once by a request to the next, as the
+    // search probes: the late answer of the first, coming while the next is asked, is told
+    // apart by its address (rejected as another meter's, never taken), so the line is not
+    // held silent in between. The next request to the same meter gets its own value.
+    void late_answer_of_another_meter_is_told_apart() {
+        sim::Options at2, at3;
+        at2.slave = 2;
+        at3.slave = 3;
+        sim::Meter two(at2), three(at3);
+        two.share_line(three);
+        QVERIFY(two.start());
+        two.set_u32(349237, 2222);
+        three.set_u32(349237, 3333);
+        two.set_fault({sim::FaultKind::late, 349237, 349237, 450ms, 2, 1});
+        const std::string port = two.port();
+        auto open_at = [&](int address) {
+            return config::c_program->build_server(address, port.c_str(), 19200, 'N', 0, 300000, 0,
+                                                   20000);
+        };
+        config::number_of_retries = 1;
+        QCOMPARE(open_at(2), 0);
+        QCOMPARE(read_entry_input(349237, format_int4), read_error);
+        QCOMPARE(config::c_program->last_failure(), 1);  // nothing heard in time
+        QCOMPARE(open_at(3), 0);
+        QCOMPARE(read_entry_input(349237, format_int4), read_error);
+        QCOMPARE(config::c_program->last_failure(), 3);  // meter 2's answer, not ours
+        QCOMPARE(read_entry_input(349237, format_int4), QStringLiteral("3333"));
+        QStringList seen;
+        for (const sim::Request& r : two.take_log())
+            seen << QStringLiteral("%1:%2").arg(r.slave).arg(wire(r));
+        QCOMPARE(seen, QStringList({"2:I 349237 2", "3:I 349237 2", "3:I 349237 2"}));
+        two.stop();
+        QVERIFY(link->open(150, 2));
     }
 
     // Every answer late: the retry of the same request may take the first answer (it

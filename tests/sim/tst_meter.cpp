@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "meter.h"
+#include "pacing.h"
 #include "register_map.h"
 #include "wire.h"
 
@@ -28,8 +29,9 @@ namespace {
 // A libmodbus master on the meter's port.
 struct Client {
     modbus_t* ctx = nullptr;
-    Client(const sim::Meter& meter, int slave = 1, int timeout_ms = 500) {
-        ctx = modbus_new_rtu(meter.port().c_str(), 19200, 'N', 8, 1);
+    Client(const sim::Meter& meter, int slave = 1, int timeout_ms = 500, int baud = 19200,
+           char parity = 'N', int stop_bits = 1) {
+        ctx = modbus_new_rtu(meter.port().c_str(), baud, parity, 8, stop_bits);
         modbus_set_slave(ctx, slave);
         modbus_set_response_timeout(ctx, 0, timeout_ms * 1000);
         if (modbus_connect(ctx) != 0) qFatal("cannot open %s", meter.port().c_str());
@@ -105,8 +107,18 @@ private slots:
     void faults();
     void faultLimitedToRegisters();
     void faultLapsesAfterTimes();
+    void faultAppliesAfter_data();
+    void faultAppliesAfter();
+    void exceptionOnWrites_data();
+    void exceptionOnWrites();
     void hangUpClosesLine();
-    void throttleTakesWireTime();
+    void holes_data();
+    void holes();
+    void declaredHole();
+    void exchangeModel_data();
+    void exchangeModel();
+    void pacingTakesModelledTime_data();
+    void pacingTakesModelledTime();
     void commandsAct_data();
     void commandsAct();
     void commandsActOnFloats_data();
@@ -389,6 +401,163 @@ void TestMeter::faultLapsesAfterTimes() {
     QCOMPARE(client.read(400001, 1, &w), 1);
 }
 
+// Eight writes, function 6 and 16 in turn, each followed by a read; a fault on the
+// writes lets the first `after` through.
+void TestMeter::faultAppliesAfter_data() {
+    QTest::addColumn<sim::FaultKind>("kind");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<QList<int>>("served");  // the writes (1..8) that were answered
+    QTest::addColumn<int>("logged");         // requests that reached the meter
+    QTest::newRow("the port vanishes at the 4th write")
+        << sim::FaultKind::hang_up << 3 << -1 << QList<int>{1, 2, 3} << 7;
+    QTest::newRow("writes refused from the 3rd on")
+        << sim::FaultKind::exception << 2 << -1 << QList<int>{1, 2} << 16;
+    QTest::newRow("the 6th write unheard, once")
+        << sim::FaultKind::silence << 5 << 1 << QList<int>{1, 2, 3, 4, 5, 7, 8} << 16;
+}
+
+void TestMeter::faultAppliesAfter() {
+    QFETCH(sim::FaultKind, kind);
+    QFETCH(int, after);
+    QFETCH(int, times);
+    QFETCH(QList<int>, served);
+    QFETCH(int, logged);
+    sim::Meter meter;
+    QVERIFY(meter.start());
+    meter.set_fault(
+        {.kind = kind, .times = times, .function = sim::write_functions, .after = after});
+    Client client(meter, 1, 200);
+    const bool line_goes = kind == sim::FaultKind::hang_up;
+    for (int i = 1; i <= 8; ++i) {
+        const uint16_t value = uint16_t(100 + i);
+        uint16_t pair[2] = {value, value};
+        const int rc = i % 2 ? modbus_write_register(client.ctx, 136, value)        // 400137
+                             : modbus_write_registers(client.ctx, 49398, 2, pair);  // 449399
+        const bool answered = served.contains(i);
+        QCOMPARE(rc, answered ? (i % 2 ? 1 : 2) : -1);
+        const bool line_up = !line_goes || answered;
+        if (line_up) {
+            const int reference = i % 2 ? 400137 : 449399;
+            QCOMPARE(meter.word(reference) == value, answered);
+        }
+        uint16_t w;
+        QCOMPARE(client.read(400001, 1, &w), line_up ? 1 : -1);  // reads are not counted
+    }
+    const auto log = meter.log();
+    QCOMPARE(int(log.size()), logged);
+    QVERIFY(log[0].function == 6 && log[2].function == 16);
+}
+
+// An exception for a chosen register refuses the writes that touch it, of either
+// function, with the chosen code, and leaves the register alone.
+void TestMeter::exceptionOnWrites_data() {
+    QTest::addColumn<int>("function");
+    QTest::addColumn<int>("reference");  // the first register written
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("fn 6 on it, code 2") << 6 << 400137 << 1 << 2 << true;
+    QTest::newRow("fn 6 beside it") << 6 << 400138 << 1 << 2 << false;
+    QTest::newRow("fn 16 over it, code 3") << 16 << 400136 << 3 << 3 << true;
+    QTest::newRow("fn 16 ending on it, code 4") << 16 << 400135 << 3 << 4 << true;
+    QTest::newRow("fn 16 after it") << 16 << 400138 << 2 << 4 << false;
+}
+
+void TestMeter::exceptionOnWrites() {
+    QFETCH(int, function);
+    QFETCH(int, reference);
+    QFETCH(int, count);
+    QFETCH(int, code);
+    QFETCH(bool, refused);
+    sim::Meter meter;
+    QVERIFY(meter.start());
+    meter.set_fault({sim::FaultKind::exception, 400137, 400137, {}, uint8_t(code)});
+    Client client(meter, 1, 300);
+    const std::vector<uint16_t> before{meter.word(reference), meter.word(reference + 1),
+                                       meter.word(reference + 2)};
+    std::vector<uint16_t> words(size_t(count), 77);
+    errno = 0;
+    const int address = reference % 100000 - 1;
+    const int rc = function == 6 ? modbus_write_register(client.ctx, address, words[0])
+                                 : modbus_write_registers(client.ctx, address, count, words.data());
+    if (refused) {
+        QCOMPARE(rc, -1);
+        QCOMPARE(errno, int(MODBUS_ENOBASE) + code);
+        for (int i = 0; i < count; ++i) QCOMPARE(meter.word(reference + i), before[size_t(i)]);
+    } else {
+        QCOMPARE(rc, count);
+        for (int i = 0; i < count; ++i) QCOMPARE(int(meter.word(reference + i)), 77);
+    }
+    QCOMPARE(meter.log().size(), size_t(1));
+    QCOMPARE(int(meter.log()[0].function), function);
+}
+
+void TestMeter::holes_data() {
+    QTest::addColumn<int>("function");
+    QTest::addColumn<int>("reference");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("read, in the map") << 3 << 400001 << 3 << false;
+    QTest::newRow("read, a float") << 4 << 332799 << 2 << false;
+    QTest::newRow("read, a hole") << 3 << 400500 << 1 << true;
+    QTest::newRow("read, input hole") << 4 << 300001 << 1 << true;
+    QTest::newRow("read over holes, whole") << 3 << 400001 << 10 << true;
+    QTest::newRow("read, a float and what follows it")  // 349211 is the last before 349215
+        << 4 << 349212 << 2 << true;
+    QTest::newRow("fn 6, in the map") << 6 << 400137 << 1 << false;
+    QTest::newRow("fn 6, a hole") << 6 << 400004 << 1 << true;
+    QTest::newRow("fn 16 over a hole") << 16 << 400002 << 3 << true;
+}
+
+void TestMeter::holes() {
+    QFETCH(int, function);
+    QFETCH(int, reference);
+    QFETCH(int, count);
+    QFETCH(bool, refused);
+    sim::Options options;
+    options.holes = true;
+    sim::Meter meter(options);
+    QVERIFY(meter.start());
+    Client client(meter, 1, 300);
+    const int address = reference % 100000 - 1;
+    std::vector<uint16_t> words(static_cast<size_t>(count), 3);
+    errno = 0;
+    int rc;
+    if (function == 6)
+        rc = modbus_write_register(client.ctx, address, words[0]);
+    else if (function == 16)
+        rc = modbus_write_registers(client.ctx, address, count, words.data());
+    else
+        rc = client.read(reference, count, words.data());
+    QCOMPARE(rc, refused ? -1 : count);
+    if (refused) {
+        QCOMPARE(errno, int(EMBXILADD));
+        if (function == 6 || function == 16) QCOMPARE(meter.word(reference + count - 1), 0);
+    }
+    QCOMPARE(meter.log().size(), size_t(1));
+}
+
+// A hole declared at one register, on a meter that otherwise has every register: a
+// block read over it is refused, the registers beside it read alone.
+void TestMeter::declaredHole() {
+    sim::Meter meter;
+    QVERIFY(meter.start());
+    meter.add_hole(400137);
+    Client client(meter, 1, 300);
+    uint16_t w[8];
+    QCOMPARE(client.read(400134, 8, w), -1);
+    QCOMPARE(errno, int(EMBXILADD));
+    QCOMPARE(client.read(400136, 1, w), 1);
+    QCOMPARE(client.read(400137, 1, w), -1);
+    QCOMPARE(client.read(400138, 1, w), 1);
+    QCOMPARE(client.read(400500, 1, w), 1);  // without Options::holes, the rest is there
+    QCOMPARE(client.read(300137, 1, w), 1);  // an input register is another register
+    meter.clear_holes();
+    QCOMPARE(client.read(400134, 8, w), 8);
+    QCOMPARE(int(w[3]), 3);  // 400137
+}
+
 void TestMeter::hangUpClosesLine() {
     sim::Meter meter;
     QVERIFY(meter.start());
@@ -405,20 +574,97 @@ void TestMeter::hangUpClosesLine() {
     QCOMPARE(meter.log().size(), size_t(1));
 }
 
-void TestMeter::throttleTakesWireTime() {
+// Figures worked by hand from the Modbus RTU timing.
+void TestMeter::exchangeModel_data() {
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<double>("delay_ms");
+    QTest::addColumn<double>("tick_ms");
+    QTest::addColumn<double>("expected_ms");  // for an 8-byte request and a 7-byte answer
+    // 15 x 10 bits = 15.625 ms, gap 3.5 x 10 bits = 3.646 ms twice
+    QTest::newRow("9600 8N1") << 9600 << 10 << 0.0 << 0.0 << 22.917;
+    // 15 x 11 bits = 8.594 ms, gap 3.5 x 11 bits = 2.005 ms twice
+    QTest::newRow("19200 8E1") << 19200 << 11 << 0.0 << 0.0 << 12.604;
+    // 15 x 10 bits = 1.302 ms, gap fixed at 1.75 ms twice
+    QTest::newRow("115200 8N1") << 115200 << 10 << 0.0 << 0.0 << 4.802;
+    QTest::newRow("38400, answer delay 50 ms") << 38400 << 10 << 50.0 << 0.0 << 57.406;
+    QTest::newRow("115200, tick 16 ms") << 115200 << 10 << 0.0 << 16.0 << 16.0;
+    QTest::newRow("9600, delay 50, tick 16 ms") << 9600 << 10 << 50.0 << 16.0 << 80.0;
+    QTest::newRow("a whole number of ticks") << 0 << 10 << 32.0 << 16.0 << 32.0;
+}
+
+void TestMeter::exchangeModel() {
+    QFETCH(int, baud);
+    QFETCH(int, bits);
+    QFETCH(double, delay_ms);
+    QFETCH(double, tick_ms);
+    QFETCH(double, expected_ms);
+    const sim::WireTiming timing{baud, bits, delay_ms, tick_ms};
+    const double ms = sim::exchange_seconds(timing, 8, 7) * 1000;
+    QVERIFY2(qAbs(ms - expected_ms) < 0.001, qPrintable(QString::number(ms, 'f', 4)));
+}
+
+// Back-to-back reads of a paced meter take the modelled time: the median of several,
+// within 5 %.  Each row is chosen so the modelled time is not within a few ms below a
+// tick, where a late wake-up would cost a whole tick.
+void TestMeter::pacingTakesModelledTime_data() {
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<QString>("format");  // parity and stop bits, e.g. "N1"
+    QTest::addColumn<int>("registers");
+    QTest::addColumn<int>("delay_ms");  // the meter's answer delay; -1: switched off
+    QTest::addColumn<int>("tick_ms");
+    QTest::newRow("9600") << 9600 << "N1" << 24 << -1 << 0;
+    QTest::newRow("9600, tick 16 ms") << 9600 << "N1" << 24 << -1 << 16;
+    QTest::newRow("19200") << 19200 << "N1" << 40 << -1 << 0;
+    QTest::newRow("19200, parity") << 19200 << "E1" << 40 << -1 << 0;
+    QTest::newRow("19200, two stop bits") << 19200 << "N2" << 40 << -1 << 0;
+    QTest::newRow("19200, tick 16 ms") << 19200 << "N1" << 40 << -1 << 16;
+    QTest::newRow("19200, answer delay 20 ms") << 19200 << "N1" << 40 << 20 << 0;
+    QTest::newRow("115200") << 115200 << "N1" << 125 << -1 << 0;
+    QTest::newRow("115200, tick 16 ms") << 115200 << "N1" << 125 << -1 << 16;
+    QTest::newRow("115200, answer delay 50 ms, tick 16 ms") << 115200 << "N1" << 125 << 50 << 16;
+}
+
+void TestMeter::pacingTakesModelledTime() {
+    QFETCH(int, baud);
+    QFETCH(QString, format);
+    QFETCH(int, registers);
+    QFETCH(int, delay_ms);
+    QFETCH(int, tick_ms);
     sim::Options options;
-    options.throttle_baud = 9600;
+    options.pacing = {baud, delay_ms >= 0, tick_ms};
     sim::Meter meter(options);
     QVERIFY(meter.start());
-    Client client(meter, 1, 2000);
-    uint16_t w[100];
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(client.read(400001, 100, w), 100);
-    // (8 request + 205 answer + 7 silence) bytes x 10 bits at 9600 bit/s
-    const double modelled_ms = (8 + 205 + 7) * 10 * 1000.0 / 9600;
-    QVERIFY2(timer.nsecsElapsed() / 1e6 >= modelled_ms,
-             qPrintable(QString::number(timer.nsecsElapsed() / 1e6)));
+    if (delay_ms >= 0) meter.set_word(400002, uint16_t(delay_ms));
+    const char parity = format[0].toLatin1();
+    const int stop_bits = format[1].digitValue();
+    Client client(meter, 1, 2000, baud, parity, stop_bits);
+
+    sim::WireTiming timing{baud, parity == 'N' && stop_bits == 1 ? 10 : 11,
+                           double(std::max(delay_ms, 0)), double(tick_ms)};
+    const double modelled_ms = sim::exchange_seconds(timing, 8, 5 + 2 * registers) * 1000;
+    std::vector<uint16_t> words(static_cast<size_t>(registers));
+    QCOMPARE(client.read(400001, registers, words.data()), registers);  // finds the tick
+    // A busy machine can hold either side up for milliseconds now and then, or for a
+    // while: a round whose median is off is measured again, a few times at most.
+    QStringList medians;
+    bool within = false;
+    for (int round = 0; round < 6 && !within; ++round) {
+        std::vector<double> taken_ms;
+        for (int i = 0; i < 7; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            QCOMPARE(client.read(400001, registers, words.data()), registers);
+            taken_ms.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        std::sort(taken_ms.begin(), taken_ms.end());
+        const double median_ms = taken_ms[taken_ms.size() / 2];
+        medians << QString::number(median_ms, 'f', 3);
+        within = qAbs(median_ms - modelled_ms) <= 0.05 * modelled_ms;
+    }
+    QVERIFY2(within, qPrintable(QStringLiteral("medians %1 ms, modelled %2 ms")
+                                    .arg(medians.join(", "))
+                                    .arg(modelled_ms, 0, 'f', 3)));
 }
 
 void TestMeter::commandsAct_data() {

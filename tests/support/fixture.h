@@ -39,9 +39,10 @@ protected:
 
     void start_link() { link = new MeterLink; }
     void stop_link() { delete link; }
-    // Clears the faults the test before left on the meter and opens the link.
+    // Clears the faults and holes the test before left on the meter and opens the link.
     bool reopen() {
         meter().clear_faults();
+        meter().clear_holes();
         return link->open();
     }
     // reopen, then a new tab; no tab when the link does not open.

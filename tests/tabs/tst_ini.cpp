@@ -11,9 +11,13 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "link/registers.h"
+#include "link/sequence.h"
 #include "support/fixture.h"
 #include "tabs/ini.h"
 #include "tabs/widgets.h"
+
+Q_DECLARE_METATYPE(sim::Fault)
 
 namespace {
 
@@ -84,6 +88,20 @@ const Before before_states[] = {
     {"15", "888", "B", "B", "B", true, LampColor::green},
 };
 
+// Every progress text the busy indicator is given, in order, each once.
+class ProgressRecorder : public BusyView {
+public:
+    QStringList shown;
+    void show(const QString& progress, bool) override {
+        if (shown.isEmpty() || shown.last() != progress) shown << progress;
+    }
+    void hide() override {}
+    void begin_wait() override {}
+    void end_wait() override {}
+};
+
+constexpr int diameter_reg = 416407;
+
 QString color_text(LampColor color) {
     return color == LampColor::green ? "green" : color == LampColor::red ? "red" : "grey";
 }
@@ -148,7 +166,13 @@ class TestIni : public QObject, TabOnLink<Tab7> {
 private slots:
     void initTestCase() { start_link(); }
     void cleanupTestCase() { stop_link(); }
-    void init() { QVERIFY(fresh_tab()); }
+    void init() {
+        if (link_was_lost()) {  // a test hung the line up: the meter gets a new one
+            meter().stop();
+            QVERIFY(meter().start());
+        }
+        QVERIFY(fresh_tab());
+    }
     void cleanup() { drop_tab(); }
 
     void builds_with_defaults_and_sends_nothing() {
@@ -276,6 +300,8 @@ private slots:
                  QStringList({diameter, serial_shown, "Проведена", ticked ? "ticked" : "clear",
                               "5000000", "1.9", "green", "red"})
                      .join('|'));
+        QCOMPARE(find<QLabel>(tab, "initialization_result")->text(),
+                 QStringLiteral("Инициализация проведена\nЗаписано: 19 из 19"));
     }
 
     // Arrow keys move the choice within the group; the sequence writes the moved-to diameter.
@@ -323,31 +349,81 @@ private slots:
         QCOMPARE(meter().word(416407), 50);  // the meter keeps its diameter
     }
 
-    // fault: the register whose requests the meter refuses; requests: how much of the
-    // sequence goes out.
+    // fault: what the meter does to the requests of one register; requests: how much of
+    // the sequence goes out; shown: the tab afterwards, from a tab that showed a good
+    // result before, so nothing of it may linger; result: the message, line by line.
     void initialization_failures_data() {
-        QTest::addColumn<int>("fault");
+        using sim::FaultKind;
+        QTest::addColumn<sim::Fault>("fault");
         QTest::addColumn<int>("requests");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("a refused write is passed over")
-            << 449389 << 26 << "100|2305018|Проведена|clear|5000000|1.9|green|red";
-        QTest::newRow("a refused serial number write is passed over")
-            << 432777 << 26 << "100|error|Проведена|clear|5000000|1.9|green|red";
+        QTest::addColumn<QStringList>("result");
+        QTest::newRow("a write answered with exception 4 goes on, is named, shows no success")
+            << sim::Fault{FaultKind::exception, 449389, 449389, {}, 4} << 26
+            << "100|2305018|!!!НЕТ!!!|clear|5000000|1.9|green|red"
+            << QStringList{"Инициализация не проведена", "Записано: 18 из 19; не записано: 1",
+                           "KP УВ1: не записано: прибор ответил исключением 4"};
+        QTest::newRow("serial number refused both ways")
+            << sim::Fault{FaultKind::exception, 432777, 432777} << 26
+            << "100|error|!!!НЕТ!!!|clear|5000000|1.9|green|red"
+            << QStringList{"Инициализация не проведена", "Записано: 18 из 19; не записано: 1",
+                           "Серийный номер: не записано: прибор ответил исключением 2",
+                           "Не прочитано: Серийный номер"};
+        QTest::newRow("the command unanswered: the meter is not initialized")
+            << sim::Fault{FaultKind::silence, 400163, 400163} << 26
+            << "100|2305018|!!!НЕТ!!!|clear|5000000|1.9|green|red"
+            << QStringList{"Инициализация не проведена", "Записано: 18 из 19; не записано: 1",
+                           "Команда инициализации: не записано: нет ответа"};
+        QTest::newRow("every request refused: three failures named, the rest counted")
+            << sim::Fault{FaultKind::exception} << 18 << "100|2305018|!!!НЕТ!!!|clear|||grey|grey"
+            << QStringList{"Инициализация не проведена",
+                           "Записано: 0 из 19; не записано: 17; не выполнялось: 2. Состояние "
+                           "прибора не прочитано, команда инициализации не отправлена.",
+                           "Диаметр: не записано: прибор ответил исключением 2",
+                           "KP УВ1: не записано: прибор ответил исключением 2",
+                           "KP УВ2: не записано: прибор ответил исключением 2",
+                           "и ещё не записано: 14"};
         QTest::newRow("status read fails: no command, variant or read-back")
-            << 332795 << 18 << "100|2305018|!!!НЕТ!!!|clear|0|0.0|red|red";
+            << sim::Fault{FaultKind::exception, 332795, 332795} << 18
+            << "100|2305018|!!!НЕТ!!!|clear|||grey|grey"
+            << QStringList{"Инициализация не проведена",
+                           "Записано: 17 из 19; не выполнялось: 2. Состояние прибора не "
+                           "прочитано, команда инициализации не отправлена."};
+        QTest::newRow("reference not read back: its lamp and the next not judged")
+            << sim::Fault{FaultKind::exception, 449401, 449401, {}, 2, -1, 3} << 25
+            << "100|2305018|Проведена|clear|||grey|grey"
+            << QStringList{"Инициализация проведена", "Записано: 19 из 19",
+                           "Не прочитано: Эталонная опора, Текущее сопротивление"};
+        QTest::newRow("resistance not read back: its lamp not judged")
+            << sim::Fault{FaultKind::silence, 349207, 349207} << 26
+            << "100|2305018|Проведена|clear|5000000||green|grey"
+            << QStringList{"Инициализация проведена", "Записано: 19 из 19",
+                           "Не прочитано: Текущее сопротивление"};
+        QTest::newRow("the line hangs up at the fifth write: nothing more is sent")
+            << sim::Fault{FaultKind::hang_up, 449367, 449367} << 5
+            << "100|2305018|!!!НЕТ!!!|clear|||grey|grey"
+            << QStringList{"Инициализация не проведена",
+                           "Записано: 4 из 19; не записано: 1; не выполнялось: 14. Связь "
+                           "потеряна.",
+                           "K0-: не записано: связь потеряна"};
     }
     void initialization_failures() {
-        QFETCH(int, fault);
+        QFETCH(sim::Fault, fault);
         QFETCH(int, requests);
         QFETCH(QString, shown);
+        QFETCH(QStringList, result);
         meter().set_u32(332795, 0);
-        meter().set_fault({sim::FaultKind::exception, fault, fault});
-        pick("100");
-        type_into(tab, "serial", "2305018");
+        put({"100", "2305018", "Проведена", "5000000", "1.9", false, LampColor::green});
+        meter().set_fault(fault);
         press(tab, "entryinitialize");
         QCOMPARE(take_traffic(meter()),
                  initialization_traffic(100, 15.0f, 3.85f, "35 11258", 2).mid(0, requests));
         QCOMPARE(state(), shown);
+        auto* message = find<QLabel>(tab, "initialization_result");
+        QCOMPARE(message->text().split('\n'), result);
+        QCOMPARE(message->accessibleDescription(), result.join(' '));
+        QCOMPARE(message->styleSheet(),
+                 result[0] == "Инициализация проведена" ? QString() : QStringLiteral("color: red"));
     }
 
     // Each row is read twice, from two different states of the tab; "=" in `shown`
@@ -440,7 +516,9 @@ private slots:
         }
     }
 
-    void without_a_link_nothing_changes() {
+    // Reading changes nothing; the initialization ends at its first write and says why,
+    // leaving none of the results shown before.
+    void without_a_link_nothing_is_sent() {
         link->close();
         put(before_states[1]);
         const QString before = state();
@@ -448,8 +526,37 @@ private slots:
         QCOMPARE(state(), before);
         type_into(tab, "serial", "123");
         press(tab, "entryinitialize");
-        QCOMPARE(state(), QString(before).replace("|888|", "|123|"));
+        QCOMPARE(state(), QStringLiteral("15|123|!!!НЕТ!!!|ticked|||grey|grey"));
+        QCOMPARE(find<QLabel>(tab, "initialization_result")->text().split('\n'),
+                 QStringList({"Инициализация не проведена",
+                              "Записано: 0 из 19; не записано: 1; не выполнялось: 18. Нет связи.",
+                              "Диаметр: не записано: нет связи"}));
         QVERIFY(meter().log().empty());
+    }
+
+    // The busy indicator counts the whole sequence, its read-back included, against one
+    // total: "Запись 1 из 26" to "Чтение 26 из 26". The first write is answered late, so
+    // the indicator shows from the first access on and is told of every later one. Kept
+    // last: the recorder takes the busy panel's place for the rest of the program.
+    void initialization_progress_counts_every_access() {
+        QVERIFY(link->open(900));
+        meter().set_fault({sim::FaultKind::late, diameter_reg, diameter_reg,
+                           std::chrono::milliseconds(400), 2, 1, 6});
+        ProgressRecorder recorder;
+        set_busy_view(&recorder);
+        pick("100");
+        type_into(tab, "serial", "2305018");
+        press(tab, "entryinitialize");
+        set_busy_view(nullptr);
+        const QStringList traffic = take_traffic(meter());
+        QCOMPARE(traffic, initialization_traffic(100, 15.0f, 3.85f, "35 11258", 2));
+        QStringList expected;
+        for (int access = 1; access <= traffic.size(); ++access)
+            expected << QStringLiteral("%1 %2 из %3")
+                            .arg(traffic[access - 1].startsWith('W') ? "Запись" : "Чтение")
+                            .arg(access)
+                            .arg(traffic.size());
+        QCOMPARE(recorder.shown, expected);
     }
 };
 

@@ -1,10 +1,12 @@
 // The link-settings reset of the main parameters page against a simulated meter:
-// the frame's bytes as the meter receives them, no frame without a port, the link
-// usable right after, and never a frame inside a polling worker's exchange.
+// the frame's bytes as the meter receives them, no frame without a link, the echo
+// checked and a bad one retried, the link usable right after, and never a frame inside
+// a polling worker's exchange.
 #include <QByteArray>
 #include <QTabWidget>
 #include <QTest>
 
+#include "link/linklib.h"
 #include "state/config.h"
 #include "support/fixture.h"
 #include "tabs/main_params.h"
@@ -26,6 +28,10 @@ class TestMainParamsReset : public QObject, TabOnLink<Tab2> {
 
     // The state the connection tab leaves after opening a link at `address`.
     void link_opened_at(int address) {
+        const QByteArray port = link->port().toUtf8();
+        QCOMPARE(config::c_program->build_server(address, port.constData(), 19200, 'N', 0, 150000,
+                                                 0, 20000),
+                 0);
         config::device_num = address;
         config::COM_port = link->port();
         config::rate = 19200;
@@ -76,19 +82,55 @@ private slots:
         QCOMPARE(raw(meter().take_log().front()).toHex(' '), reset_at_1.toHex(' '));
     }
 
-    void nothing_without_a_port_data() {
-        QTest::addColumn<QString>("port");
-        QTest::newRow("no link opened since start") << QString();
-        QTest::newRow("port that cannot be opened") << "/dev/no-such-port";
-    }
-    void nothing_without_a_port() {
-        QFETCH(QString, port);
+    // No link opened through the connection tab since start: nothing goes out, and
+    // the link library's link is untouched.
+    void nothing_before_a_link_was_opened() {
         link_opened_at(1);
-        config::COM_port = port;
+        config::COM_port.clear();
         press_reset();
         QTest::qWait(100);
         QVERIFY(meter().log().empty());
-        QVERIFY(read_discrete(400002).ok());  // the link library's link is untouched
+        QVERIFY(read_discrete(400002).ok());
+    }
+
+    // A closed link sends nothing.
+    void nothing_over_a_closed_link() {
+        link_opened_at(1);
+        link->close();
+        press_reset();
+        QTest::qWait(100);
+        QVERIFY(meter().log().empty());
+    }
+
+    // The echo is checked like any answer: a bad one is a failed try, made again, and
+    // the retry's good echo ends the reset; a meter that never echoes well gets every try.
+    void bad_echo_is_retried_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("times");
+        QTest::addColumn<QStringList>("wire");
+        const QStringList once = {"RESET", "RESET", "R 400137 1"};
+        const QStringList thrice = {"RESET", "RESET", "RESET", "R 400137 1"};
+        QTest::newRow("good echo")
+            << int(sim::FaultKind::none) << 0 << QStringList{"RESET", "R 400137 1"};
+        QTest::newRow("bad CRC, once") << int(sim::FaultKind::bad_crc) << 1 << once;
+        QTest::newRow("another meter's, once") << int(sim::FaultKind::foreign) << 1 << once;
+        QTest::newRow("exception, once") << int(sim::FaultKind::exception) << 1 << once;
+        QTest::newRow("silent, once") << int(sim::FaultKind::silence) << 1 << once;
+        QTest::newRow("bad CRC, always") << int(sim::FaultKind::bad_crc) << -1 << thrice;
+    }
+    void bad_echo_is_retried() {
+        QFETCH(int, kind);
+        QFETCH(int, times);
+        QFETCH(QStringList, wire);
+        link_opened_at(1);
+        config::number_of_retries = 3;
+        sim::Fault fault{sim::FaultKind(kind)};
+        fault.times = times;
+        fault.function = 8;
+        meter().set_fault(fault);
+        press_reset();
+        QCOMPARE(read_discrete(400137).text(), QString::number(meter().word(400137)));
+        QCOMPARE(take_traffic(meter()), wire);
     }
 
     // The meter echoes the reset; the echo must not be taken for the answer to the

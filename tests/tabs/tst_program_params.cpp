@@ -1,8 +1,10 @@
 // The connection tab: frames and CRC, validation, the connect sequence against a
-// simulated meter, identification, close.
+// simulated meter, identification (checked, retried, never a name from a bad answer),
+// close.
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
+#include <chrono>
 
 #include "state/config.h"
 #include "support/fixture.h"
@@ -16,6 +18,8 @@ QByteArray bytes(std::initializer_list<int> values) {
     return out;
 }
 }  // namespace
+
+using namespace std::chrono_literals;
 
 class TestConnectionTab : public QObject {
     Q_OBJECT
@@ -40,6 +44,7 @@ private slots:
         config::reset();
         load_link_library_for_tests();
         meter().clear_faults();
+        meter().set_noise(0, 0ms);
         meter().set_word(400001, 1);
         meter().clear_log();
         tab = new Tab8(nullptr);
@@ -237,6 +242,59 @@ private slots:
         QVERIFY(tab->submit());
         QCOMPARE(tab->answer_parsed, QString());
         QCOMPARE(tab->button->text(), QStringLiteral("Закрыть"));
+        QCOMPARE(take_traffic(meter()), QStringList({"R 400001 1", "ID", "ID"}));
+    }
+
+    // An identification answer is checked like any other: a bad one is a failed try,
+    // made again, never a name. The link stays open: the probe answered.
+    void bad_identification_is_never_a_name_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("times");
+        QTest::addColumn<QString>("name");
+        const QString name = QStringLiteral("КАЛМИР КСИ Ду50 01");
+        QTest::newRow("bad CRC, then good") << int(sim::FaultKind::bad_crc) << 1 << name;
+        QTest::newRow("another meter's, then good") << int(sim::FaultKind::foreign) << 1 << name;
+        QTest::newRow("exception, then good") << int(sim::FaultKind::exception) << 1 << name;
+        QTest::newRow("bad CRC, always") << int(sim::FaultKind::bad_crc) << -1 << QString();
+        QTest::newRow("another meter's, always") << int(sim::FaultKind::foreign) << -1 << QString();
+        QTest::newRow("exception, always") << int(sim::FaultKind::exception) << -1 << QString();
+    }
+    void bad_identification_is_never_a_name() {
+        QFETCH(int, kind);
+        QFETCH(int, times);
+        QFETCH(QString, name);
+        sim::Fault only_id{sim::FaultKind(kind)};
+        only_id.function = 17;
+        only_id.times = times;
+        meter().set_fault(only_id);
+        QVERIFY(tab->submit());
+        QCOMPARE(tab->answer_parsed, name);
+        QCOMPARE(tab->answer_label->text(), QStringLiteral("Соединение\nустановлено"));
+        QCOMPARE(tab->button->text(), QStringLiteral("Закрыть"));
+        QCOMPARE(take_traffic(meter()), QStringList({"R 400001 1", "ID", "ID"}));
+    }
+
+    // Noise before every identification answer (the answer comes late, the noise keeps
+    // coming): no try gives a name, and none is made up from the noisy bytes.
+    void noise_before_the_identification_is_never_a_name() {
+        tab->retries->setText("3");
+        sim::Fault late_id{sim::FaultKind::late};
+        late_id.function = 17;
+        late_id.delay = 100ms;
+        meter().set_fault(late_id);
+        meter().set_noise(3, 15ms);
+        QVERIFY(tab->submit());
+        meter().set_noise(0, 0ms);
+        QCOMPARE(tab->answer_parsed, QString());
+        QCOMPARE(tab->button->text(), QStringLiteral("Закрыть"));
+        // the meter takes each request once its late answer to the one before is out
+        QTRY_COMPARE(wire(meter().log()).count("ID"), 3);
+        // quiet again: the next connect names the meter
+        tab->close_connection();
+        meter().clear_faults();
+        QTest::qWait(300);  // the late answers have come and gone
+        QVERIFY(tab->submit());
+        QCOMPARE(tab->answer_parsed, QStringLiteral("КАЛМИР КСИ Ду50 01"));
     }
 
     void ports_follow_the_system_data() {

@@ -2,21 +2,26 @@
 // the restore on the wire and its read-back, files that are refused before any
 // traffic, the link settings written last and only when ticked, and a file from
 // another meter.
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
+#include "link/registers.h"
+#include "link/traffic.h"
 #include "support/fixture.h"
 #include "tools/backup_window.h"
 
 using JsonEdit = std::function<void(QByteArray&)>;
 Q_DECLARE_METATYPE(JsonEdit)
+Q_DECLARE_METATYPE(sim::Fault)
 
 namespace {
 
@@ -41,6 +46,26 @@ void edit_setting(QByteArray& json, int reference, const std::function<void(QJso
     }
     root.insert("settings", settings);
     json = QJsonDocument(root).toJson();
+}
+
+// A setting of a restore: its words in the saved file, its words on the meter when the
+// restore starts, and the file's value as the window shows it.
+struct Restorable {
+    int reference;
+    QString in_file, changed, shown;
+};
+// Eight settings of every kind, in the order a restore writes them.
+std::vector<Restorable> eight_settings() {
+    return {
+        {432779, "0 1001", "0 2002", "1001"},
+        {400137, "3", "5", "3"},
+        {449437, float_words(12.5f), float_words(20.0f), "12.5"},
+        {400147, "4", "6", "4"},
+        {449467, float_words(998.0f), float_words(1100.0f), "998.0"},
+        {400191, "20", "25", "20"},
+        {449443, float_words(0.25f), float_words(0.5f), "0.25000"},
+        {416407, "50", "80", "50"},
+    };
 }
 
 }  // namespace
@@ -75,6 +100,23 @@ class TestBackup : public QObject {
             if (window->table->item(r, 2)->text() == label)
                 window->table->item(r, 0)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
+    // Rows of a restore's result: "page|label|file value|result".
+    QStringList result_rows() const {
+        QStringList out;
+        for (int r = 0; r < window->table->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 1; c < 5; ++c) cells << window->table->item(r, c)->text();
+            out << cells.join('|');
+        }
+        return out;
+    }
+    // Puts register words ("high low", or one word) into the meter at `reference`.
+    void put_words(int reference, const QString& words) {
+        const QStringList each = words.split(' ');
+        for (int i = 0; i < each.size(); ++i)
+            meter().set_word(reference + i, static_cast<uint16_t>(each[i].toUInt()));
+    }
+    QString words_of(int reference) { return meter_words(meter(), *find_setting(reference)); }
     QStringList writes(const QStringList& traffic) const {
         QStringList w;
         for (const QString& line : traffic)
@@ -102,7 +144,12 @@ private slots:
     void cleanup() {
         delete window;
         delete dir;
+        const bool hung_up = link_was_lost();
         link->close();
+        if (hung_up) {  // the test hung the line up: the meter gets a new one
+            meter().stop();
+            QVERIFY(meter().start());
+        }
     }
 
     // The file holds every setting of the table as the meter holds it, read in table
@@ -116,6 +163,9 @@ private slots:
         meter().clear_log();
         QVERIFY(window->save_to(path("meter.json")));
         meter().clear_faults();
+        QCOMPARE(questions, QStringList({QStringLiteral("Сохранение настроек|Не прочитано 1 из "
+                                                        "%1. Сохранить всё равно?")
+                                             .arg(settings_table().size())}));
 
         QStringList expected_traffic;
         for (const Setting& s : settings_table())
@@ -188,28 +238,259 @@ private slots:
         QVERIFY(questions[0].startsWith("Восстановление настроек|"));
         for (const char* label : {"Номер объекта", "Константа фильтра", "Плотность вещества"})
             QVERIFY2(questions[0].contains(QString::fromUtf8(label)), qPrintable(questions[0]));
+        // each write is read back before the next one goes out
         QCOMPARE(
             take_traffic(meter()),
             QStringList({QStringLiteral("W 432779 %1 %2").arg(object >> 16).arg(object & 0xFFFF),
-                         "W 400147 " + filter, "W 449467 " + float_words(density), "R 432779 2",
-                         "R 400147 1", "R 449467 2"}));
+                         "R 432779 2", "W 400147 " + filter, "R 400147 1",
+                         "W 449467 " + float_words(density), "R 449467 2"}));
         QCOMPARE(meter().u32(432779), object);
         QCOMPARE(QString::number(meter().word(400147)), filter);
         QCOMPARE(meter().to_float(449467), density);
-        QVERIFY2(window->status->text().contains("все совпадают"),
-                 qPrintable(window->status->text()));
+        const QString confirmed = QStringLiteral("записано, прочитано обратно: совпадает");
+        QCOMPARE(result_rows(),
+                 QStringList({QStringLiteral("Основные параметры|Номер объекта|%1|").arg(object) +
+                                  confirmed,
+                              "Доп. настройки|Константа фильтра|" + filter + "|" + confirmed,
+                              "Доп. настройки|Плотность вещества, кг/м3|" +
+                                  QString::number(density, 'f', 1) + "|" + confirmed}));
+        QCOMPARE(window->status->text(), QStringLiteral("Записано и подтверждено: 3 из 3"));
+        QCOMPARE(window->status->styleSheet(), QString());
         QVERIFY(!window->restore_button->isEnabled());
     }
 
-    // A mismatch after the write (the meter keeps its own value) is shown.
-    void read_back_mismatch_is_shown() {
+    // Eight ticked settings of every kind, restored while the meter misbehaves in one
+    // way: each setting's result, the summary counted from them, the exact requests (none
+    // after a lost link) and what the meter holds afterwards.
+    // wire: per setting "WR" written and read back, "W" written only, "" nothing sent;
+    // held: per setting 1 when the meter holds the file's value afterwards.
+    void restore_outcomes_data() {
+        using sim::FaultKind;
+        QTest::addColumn<sim::Fault>("fault");
+        QTest::addColumn<QStringList>("results");
+        QTest::addColumn<QStringList>("wire");
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("summary");
+        const QString ok = QStringLiteral("записано, прочитано обратно: совпадает");
+        const QString not_tried = QStringLiteral("не выполнялось: восстановление остановлено");
+        QTest::newRow("the port vanishes after the 3rd write")
+            << sim::Fault{FaultKind::hang_up, 400147, 400147}
+            << QStringList{ok,        ok,        ok,        "не записано: связь потеряна",
+                           not_tried, not_tried, not_tried, not_tried}
+            << QStringList{"WR", "WR", "WR", "W", "", "", "", ""} << "11100000"
+            << "Записано и подтверждено: 3 из 8; не записано: 1; не выполнялось: 4. Связь "
+               "потеряна.";
+        QTest::newRow("one write answered with exception 4")
+            << sim::Fault{FaultKind::exception, 400147, 400147, {}, 4, -1, 6}
+            << QStringList{ok, ok, ok, "не записано: прибор ответил исключением 4", ok, ok, ok, ok}
+            << QStringList{"WR", "WR", "WR", "W", "WR", "WR", "WR", "WR"} << "11101111"
+            << "Записано и подтверждено: 7 из 8; не записано: 1";
+        QTest::newRow("one write unanswered")
+            << sim::Fault{FaultKind::silence, 416407, 416407, {}, 2, -1, 6}
+            << QStringList{ok, ok, ok, ok, ok, ok, ok, "не записано: нет ответа"}
+            << QStringList{"WR", "WR", "WR", "WR", "WR", "WR", "WR", "W"} << "11111110"
+            << "Записано и подтверждено: 7 из 8; не записано: 1";
+        // the meter took the write but its answer came garbled: not confirmed
+        QTest::newRow("one write's answer garbled")
+            << sim::Fault{FaultKind::bad_crc, 449467, 449467, {}, 2, -1, 16}
+            << QStringList{ok, ok, ok, ok, "не записано: ответ искажён", ok, ok, ok}
+            << QStringList{"WR", "WR", "WR", "WR", "W", "WR", "WR", "WR"} << "11111111"
+            << "Записано и подтверждено: 7 из 8; не записано: 1";
+        QTest::newRow("one read-back refused")
+            << sim::Fault{FaultKind::exception, 400191, 400191, {}, 2, -1, 3}
+            << QStringList{ok, ok, ok, ok, ok, "записано, прочитать обратно не удалось", ok, ok}
+            << QStringList{"WR", "WR", "WR", "WR", "WR", "WR", "WR", "WR"} << "11111111"
+            << "Записано и подтверждено: 7 из 8; записано, не прочитано обратно: 1";
+        QTest::newRow("the port vanishes at the 2nd read-back")
+            << sim::Fault{FaultKind::hang_up, 400137, 400137, {}, 2, -1, 3}
+            << QStringList{ok,        "записано, прочитать обратно не удалось: связь потеряна",
+                           not_tried, not_tried,
+                           not_tried, not_tried,
+                           not_tried, not_tried}
+            << QStringList{"WR", "WR", "", "", "", "", "", ""} << "11000000"
+            << "Записано и подтверждено: 1 из 8; записано, не прочитано обратно: 1; не "
+               "выполнялось: 6. Связь потеряна.";
+    }
+    void restore_outcomes() {
+        QFETCH(sim::Fault, fault);
+        QFETCH(QStringList, results);
+        QFETCH(QStringList, wire);
+        QFETCH(QString, held);
+        QFETCH(QString, summary);
+        const auto eight = eight_settings();
+        for (const Restorable& r : eight) put_words(r.reference, r.in_file);
         QVERIFY(window->save_to(path("before.json")));
-        meter().set_word(400191, meter().word(400191) + 1);
+        for (const Restorable& r : eight) put_words(r.reference, r.changed);
         QVERIFY(window->compare_with_meter(path("before.json")));
-        meter().add_fault({sim::FaultKind::exception, 400191, 400191});  // the read-back fails
+        QCOMPARE(rows().size(), 8);
+        for (const QString& row : rows()) QVERIFY2(row.endsWith("|x"), qPrintable(row));
+
+        meter().set_fault(fault);
+        meter().clear_log();
+        const uint64_t before_restore = traffic::last_number();
         press(window, "restoresettings");
-        QVERIFY(window->status->text().contains("не совпадают"));
-        QVERIFY(window->status->text().contains("Контрастность индикатора"));
+
+        QStringList traffic, shown;
+        for (std::size_t i = 0; i < eight.size(); ++i) {
+            const Restorable& r = eight[i];
+            const Setting* s = find_setting(r.reference);
+            if (wire[i].contains('W'))
+                traffic << QStringLiteral("W %1 %2").arg(r.reference).arg(r.in_file);
+            if (wire[i].contains('R'))
+                traffic << QStringLiteral("R %1 %2").arg(r.reference).arg(register_count(s->kind));
+            shown << QStringList{s->page, s->label, r.shown, results[i]}.join('|');
+        }
+        QCOMPARE(take_traffic(meter()), traffic);
+        // the monitor's own record: not one try after the loss, not even one left unsent
+        QStringList tried, asked;
+        for (const traffic::Entry& e : traffic::entries_after(before_restore))
+            tried << QStringLiteral("%1 %2").arg(e.function == 3 ? "R" : "W").arg(e.reference);
+        for (const QString& line : traffic) asked << line.section(' ', 0, 1);
+        QCOMPARE(tried, asked);
+        QCOMPARE(window->table->horizontalHeaderItem(4)->text(), QStringLiteral("Результат"));
+        QCOMPARE(result_rows(), shown);
+        QCOMPARE(window->status->text(), summary);
+        QCOMPARE(window->status->styleSheet(), QStringLiteral("color: red"));
+        for (std::size_t i = 0; i < eight.size(); ++i)
+            QCOMPARE(words_of(eight[i].reference) == eight[i].in_file, held[int(i)] == '1');
+        QVERIFY(!window->restore_button->isEnabled());
+    }
+
+    // The link closed between the comparison and the restore: the first write is not
+    // sent, and nothing after it is tried.
+    void restore_without_a_link_stops_at_once() {
+        const auto eight = eight_settings();
+        for (const Restorable& r : eight) put_words(r.reference, r.in_file);
+        QVERIFY(window->save_to(path("before.json")));
+        for (const Restorable& r : eight) put_words(r.reference, r.changed);
+        QVERIFY(window->compare_with_meter(path("before.json")));
+        link->close();
+        meter().clear_log();
+        const uint64_t before_restore = traffic::last_number();
+        press(window, "restoresettings");
+        QCOMPARE(take_traffic(meter()), QStringList());
+        QCOMPARE(int(traffic::entries_after(before_restore).size()), 1);
+        QStringList results;
+        for (const QString& row : result_rows()) results << row.section('|', 3);
+        const QString not_tried = QStringLiteral("не выполнялось: восстановление остановлено");
+        QCOMPARE(results, QStringList({"не записано: нет связи", not_tried, not_tried, not_tried,
+                                       not_tried, not_tried, not_tried, not_tried}));
+        QCOMPARE(window->status->text(),
+                 QStringLiteral(
+                     "Записано и подтверждено: 0 из 8; не записано: 1; не выполнялось: 7. Нет "
+                     "связи."));
+    }
+
+    // A read-back that gives another value names it; the summary counts it apart.
+    void differing_read_back_is_named() {
+        Restored r;
+        r.wanted = {400147, QStringLiteral("Константа фильтра"), true, {4}, QStringLiteral("4")};
+        r.result = RestoreResult::differs;
+        r.read_back = std::vector<uint16_t>{6};
+        QCOMPARE(result_text(r), QStringLiteral("записано, прочитано обратно: 6 — не совпадает"));
+        RestoreReport report;
+        report.settings = {r};
+        QCOMPARE(summary_text(report),
+                 QStringLiteral("Записано и подтверждено: 0 из 1; записано, прочитано другое "
+                                "значение: 1"));
+    }
+
+    // "Отмена" while a write waits for its answer: what was confirmed stays so, the write
+    // is not counted as made, nothing more is sent.
+    void cancelled_restore_says_so() {
+        QVERIFY(link->open(900));
+        const auto eight = eight_settings();
+        for (const Restorable& r : eight) put_words(r.reference, r.in_file);
+        QVERIFY(window->save_to(path("before.json")));
+        for (const Restorable& r : eight) put_words(r.reference, r.changed);
+        QVERIFY(window->compare_with_meter(path("before.json")));
+        meter().set_fault({sim::FaultKind::silence, 400147, 400147, {}, 2, -1, 6});
+        meter().clear_log();
+        QTimer canceller;
+        connect(&canceller, &QTimer::timeout, this, [this] {
+            auto* cancel = window->findChild<QPushButton*>("cancel_sequence");
+            if (cancel && cancel->isVisible()) cancel->click();
+        });
+        canceller.start(10);
+        press(window, "restoresettings");
+        canceller.stop();
+        QTest::qWait(1000);  // the abandoned write's wait ends; nothing follows it
+        QStringList traffic;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const Setting* s = find_setting(eight[i].reference);
+            traffic << QStringLiteral("W %1 %2").arg(s->reference).arg(eight[i].in_file);
+            if (i < 3)
+                traffic << QStringLiteral("R %1 %2").arg(s->reference).arg(register_count(s->kind));
+        }
+        QCOMPARE(take_traffic(meter()), traffic);
+        QStringList results;
+        for (const QString& row : result_rows()) results << row.section('|', 3);
+        const QString ok = QStringLiteral("записано, прочитано обратно: совпадает");
+        const QString not_tried = QStringLiteral("не выполнялось: восстановление остановлено");
+        QCOMPARE(results, QStringList({ok, ok, ok, "не записано: восстановление отменено",
+                                       not_tried, not_tried, not_tried, not_tried}));
+        QCOMPARE(window->status->text(),
+                 QStringLiteral("Записано и подтверждено: 3 из 8; не записано: 1; не "
+                                "выполнялось: 4. Восстановление отменено."));
+    }
+
+    // A save in which settings went unread asks first, with how many; "Нет" leaves the
+    // good file byte for byte, "Да" replaces it whole. Either way no temporary file is
+    // left beside it.
+    void save_with_unread_settings_asks_data() {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("Нет: the good file stays") << false;
+        QTest::newRow("Да: the file is replaced") << true;
+    }
+    void save_with_unread_settings_asks() {
+        QFETCH(bool, replace);
+        QVERIFY(window->save_to(path("meter.json")));
+        QCOMPARE(questions, QStringList());
+        QFile good(path("meter.json"));
+        QVERIFY(good.open(QIODevice::ReadOnly));
+        const QByteArray good_bytes = good.readAll();
+        good.close();
+
+        // every float setting refused, and one whole setting changed
+        meter().set_word(400147, meter().word(400147) == 7 ? 8 : 7);
+        meter().set_fault({sim::FaultKind::exception, 449001, 449999});
+        int unread = 0;
+        for (const Setting& s : settings_table()) unread += s.reference / 1000 == 449;
+        const int total = static_cast<int>(settings_table().size());
+        QVERIFY(unread > 0 && unread < total);
+        answer = replace;
+        meter().clear_log();
+        QCOMPARE(window->save_to(path("meter.json")), replace);
+        QCOMPARE(questions, QStringList({QStringLiteral("Сохранение настроек|Не прочитано %1 из "
+                                                        "%2. Сохранить всё равно?")
+                                             .arg(unread)
+                                             .arg(total)}));
+        QCOMPARE(take_traffic(meter()).size(), total);
+
+        QFile now(path("meter.json"));
+        QVERIFY(now.open(QIODevice::ReadOnly));
+        const QByteArray now_bytes = now.readAll();
+        if (!replace) {
+            QCOMPARE(now_bytes, good_bytes);
+            QCOMPARE(window->status->text(),
+                     QStringLiteral("Сохранение отменено, файл не записан"));
+        } else {
+            QString error;
+            auto saved = backup_from_json(now_bytes, error);
+            QVERIFY2(saved, qPrintable(error));
+            QCOMPARE(int(saved->settings.size()), total);
+            int failed = 0;
+            for (const SavedSetting& s : saved->settings) failed += !s.ok;
+            QCOMPARE(failed, unread);
+            QCOMPARE(saved->find(400147)->words, std::vector<uint16_t>{meter().word(400147)});
+            QCOMPARE(window->status->text(),
+                     QStringLiteral("Сохранено настроек: %1, из них не прочитано: %2")
+                         .arg(total)
+                         .arg(unread));
+        }
+        QCOMPARE(QDir(dir->path())
+                     .entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"meter.json"});
     }
 
     void refused_file_writes_nothing_data() {

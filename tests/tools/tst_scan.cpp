@@ -1,7 +1,8 @@
 // The meter search against two simulated meters on one line, each at its own address,
 // bit rate and identification: both found in one pass with the probes on the wire in
-// order, "Стоп" ending the search within one probe, the refusal while a link is open,
-// and "Подключиться" filling the connection tab and connecting.
+// order, a bad answer to a probe or identification tried again and never taken for a
+// name, noise on the line, "Стоп" ending the search within one probe, the refusal while a
+// link is open, and "Подключиться" filling the connection tab and connecting.
 #include <QCheckBox>
 #include <QProgressBar>
 #include <QTableWidget>
@@ -88,6 +89,24 @@ private slots:
     void cleanup() {
         window->shutdown();
         delete window;
+        for (sim::Meter* meter : {first, second}) {
+            meter->clear_faults();
+            meter->set_throttle_baud(0);
+        }
+        first->set_noise(0, 0ms);
+        QTest::qWait(100);  // a burst of noise under way comes and goes
+        config::number_of_retries = 1;
+    }
+
+    // Searches addresses first..last at the rates given, with the probe wait given.
+    void search(const QStringList& rates, int first_address, int last_address,
+                const QString& wait = "0.05") {
+        choose_rates(rates);
+        type_into(window, "first_address", QString::number(first_address));
+        type_into(window, "last_address", QString::number(last_address));
+        type_into(window, "probe_wait", wait);
+        press(window, "start_scan");
+        QTRY_VERIFY_WITH_TIMEOUT(!window->scanner->running(), 60000);
     }
 
     void start_state() {
@@ -138,6 +157,63 @@ private slots:
         QCOMPARE(
             connected,
             QStringList{QStringLiteral("7 %1 38400").arg(QString::fromStdString(first->port()))});
+    }
+
+    // A probe that drew an answer, if a bad one, is made again: the meter is found.
+    // The silent addresses beside it are probed once each.
+    void bad_answer_to_a_probe_is_tried_again_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("bad CRC") << int(sim::FaultKind::bad_crc);
+        QTest::newRow("another meter's address") << int(sim::FaultKind::foreign);
+        QTest::newRow("exception") << int(sim::FaultKind::exception);
+    }
+    void bad_answer_to_a_probe_is_tried_again() {
+        QFETCH(int, kind);
+        sim::Fault probe{sim::FaultKind(kind), 400001, 400001};
+        probe.times = 1;
+        second->set_fault(probe);
+        search({"19200"}, 11, 13);
+        QCOMPARE(found(), QStringList({"12 19200 КАЛМИР КСИ Ду80 12"}));
+        QCOMPARE(bus_traffic(*first), QStringList({"11:R 400001 1", "12:R 400001 1",
+                                                   "12:R 400001 1", "12:ID", "13:R 400001 1"}));
+    }
+
+    // The identification answer is checked: a bad one is tried again, and a meter that
+    // never identifies itself well is listed without a name, never with a garbled one.
+    void bad_identification_is_never_a_name_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("times");
+        QTest::addColumn<QString>("row");
+        const QString named = QStringLiteral("12 19200 КАЛМИР КСИ Ду80 12");
+        const QString unnamed = QStringLiteral("12 19200 ");
+        QTest::newRow("bad CRC, then good") << int(sim::FaultKind::bad_crc) << 1 << named;
+        QTest::newRow("another meter's, then good") << int(sim::FaultKind::foreign) << 1 << named;
+        QTest::newRow("bad CRC, always") << int(sim::FaultKind::bad_crc) << -1 << unnamed;
+        QTest::newRow("another meter's, always") << int(sim::FaultKind::foreign) << -1 << unnamed;
+    }
+    void bad_identification_is_never_a_name() {
+        QFETCH(int, kind);
+        QFETCH(int, times);
+        QFETCH(QString, row);
+        sim::Fault id{sim::FaultKind(kind)};
+        id.function = 17;
+        id.times = times;
+        second->set_fault(id);
+        search({"19200"}, 12, 12);
+        QCOMPARE(found(), QStringList{row});
+        QCOMPARE(bus_traffic(*first), QStringList({"12:R 400001 1", "12:ID", "12:ID"}));
+    }
+
+    // Noise on the line, falling into some answers: the search lists exactly the meters
+    // present, each with its own name.
+    void noise_on_the_line() {
+        config::number_of_retries = 10;
+        for (sim::Meter* meter : {first, second}) meter->set_throttle_baud(19200);
+        first->set_noise(2, 40ms);
+        search({"19200", "38400"}, 7, 12, "0.03");
+        first->set_noise(0, 0ms);
+        QCOMPARE(found(),
+                 QStringList({"12 19200 КАЛМИР КСИ Ду80 12", "7 38400 КАЛМИР КСИ Ду50 07"}));
     }
 
     // "Стоп" lets at most the probe under way finish: no probe starts after it.

@@ -1,7 +1,7 @@
 // The exchange recorder and its window against a simulated meter: every try the
-// register layer and the raw frames make is one entry, one for one with the meter's
-// request log, with its failure told right under each fault mode; the window's
-// counters, pause, clearing and CSV.
+// register layer makes, the identification's included, is one entry, one for one with
+// the meter's request log, with its failure told right under each fault mode; the
+// window's counters, pause, clearing and CSV.
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -155,8 +155,8 @@ private slots:
                               "W 400147 3 | не отправлен", "W 400147 3 | не отправлен"}));
     }
 
-    // The identification frame, once per exchange, under each fault.
-    void raw_frames_data() {
+    // The identification, one entry per try, under each fault.
+    void identification_data() {
         QTest::addColumn<int>("fault");
         QTest::addColumn<QString>("outcome");
         QTest::newRow("answered") << int(sim::FaultKind::none) << "ok";
@@ -164,12 +164,11 @@ private slots:
         QTest::newRow("bad CRC") << int(sim::FaultKind::bad_crc) << "ошибка CRC";
         QTest::newRow("exception") << int(sim::FaultKind::exception) << "исключение 2";
     }
-    void raw_frames() {
+    void identification() {
         QFETCH(int, fault);
         QFETCH(QString, outcome);
         meter().set_fault({sim::FaultKind(fault)});
-        QByteArray answer;
-        QVERIFY(exchange_raw_frame(link->port(), 19200, identification_frame(1), 24, 300, &answer));
+        read_identification(1);
         QCOMPARE(lines(recorded()), QStringList{"ID | " + outcome});
         QCOMPARE(take_traffic(meter()), QStringList{"ID"});
     }

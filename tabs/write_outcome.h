@@ -1,0 +1,41 @@
+// What became of one write, as the meter answered it. A sequence that reports its
+// result (a restore, the initialization) must not count a write the meter refused or
+// never answered as made. The write access functions return nothing: the calling
+// thread's count of failed accesses tells whether a write failed, the lost-link flag
+// and the traffic recorder's entry of its last try tell why.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+enum class WriteResult {
+    written,       // the meter answered the write as asked
+    refused,       // the value does not fit the setting: nothing was sent
+    exception,     // the meter answered with a Modbus exception (code in exception_code)
+    no_answer,     // no answer in time
+    garbled,       // an answer with a bad CRC, or garbled
+    wrong_answer,  // an answer that does not fit the request
+    link_lost,     // the port vanished or its line was hung up
+    not_sent,      // nothing went out: no open link
+    unconfirmed,   // failed, with no try of it on record to tell how
+};
+
+struct WriteOutcome {
+    WriteResult result = WriteResult::written;
+    int exception_code = 0;
+
+    bool written() const { return result == WriteResult::written; }
+    // Nothing more can reach the meter: a run of writes ends here.
+    bool ends_run() const {
+        return result == WriteResult::link_lost || result == WriteResult::not_sent;
+    }
+};
+
+// Runs `write`, one write access function to the register `reference`, and tells what
+// the meter answered. A refused value is an outcome here, not an end of the handler;
+// "Отмена" (SequenceCancelled) still ends it.
+WriteOutcome checked_write(int reference, const std::function<void()>& write);
+
+// Why a write was not made, as the user reads it: "прибор ответил исключением 4",
+// "нет ответа", "связь потеряна"... Empty for a write that was made.
+QString failure_text(const WriteOutcome& outcome);
