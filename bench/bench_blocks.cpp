@@ -1,7 +1,8 @@
-// "Групповое чтение" against a simulated meter paced to the wire time: the measurement
+// "Групповое чтение" against a simulated meter paced like one on a line: the measurement
 // cycle and the main parameters' "Прочитать всё", read singly and in blocks, at 19200
-// and 115200 bit/s. For each: the time, block ÷ single, and the ratio to the modelled
-// wire time of the exchanges made.
+// and 115200 bit/s, with an adapter tick of 0, 1 and 16 ms and an answer delay of 0 and
+// 50 ms. For each: the time, block ÷ single, and the ratio to the modelled bare wire
+// time of the exchanges made.
 // Run from the build folder: cd build && QT_QPA_PLATFORM=offscreen ./bench/bench_blocks
 #include <QAbstractButton>
 #include <QApplication>
@@ -100,15 +101,25 @@ int main(int argc, char** argv) {
     meter.set_word(400154, 3);
     meter.set_word(400156, 131);
 
+    // bare wire time, then as on a real line: the meter's answer delay (register 400002)
+    // and a USB adapter's latency tick
     for (int baud : {19200, 115200}) {
-        bench::open_link(meter, baud);
-        const Figure cycle_single = measurement_cycle(meter, baud, false, 4.0);
-        const Figure cycle_blocks = measurement_cycle(meter, baud, true, 4.0);
-        report("measurement cycle", baud, cycle_single, cycle_blocks);
-        const Figure all_single = main_params_read_all(meter, baud, false, 7);
-        const Figure all_blocks = main_params_read_all(meter, baud, true, 7);
-        report("main parameters read-all", baud, all_single, all_blocks);
-        link.close_connection();
+        for (int tick : {0, 1, 16}) {
+            for (int delay : {0, 50}) {
+                bench::open_link(meter, baud);
+                meter.set_word(400002, uint16_t(delay));
+                meter.set_pacing({baud, true, tick});
+                std::printf("-- %d bit/s, adapter tick %d ms, answer delay %d ms\n", baud, tick,
+                            delay);
+                const Figure cycle_single = measurement_cycle(meter, baud, false, 3.0);
+                const Figure cycle_blocks = measurement_cycle(meter, baud, true, 3.0);
+                report("measurement cycle", baud, cycle_single, cycle_blocks);
+                const Figure all_single = main_params_read_all(meter, baud, false, 3);
+                const Figure all_blocks = main_params_read_all(meter, baud, true, 3);
+                report("main parameters read-all", baud, all_single, all_blocks);
+                link.close_connection();
+            }
+        }
     }
     config::block_reads = false;
     meter.set_throttle_baud(0);
