@@ -233,7 +233,9 @@ void MainWindow::open_backup() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (sequence_running()) {
-        // held until the sequence ends or is cancelled
+        // a close is an "Отмена" first: the sequence ends at its wait, nothing more is
+        // sent and no message follows; the window closes once the handler has ended
+        cancel_sequence();
         event->ignore();
         QPointer<MainWindow> window(this);
         after_sequence([window] {

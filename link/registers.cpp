@@ -1,5 +1,7 @@
 #include "registers.h"
 
+#include <QRegularExpression>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -26,6 +28,7 @@ using SharedWords = std::shared_ptr<Words>;
 using LinkCall = std::function<int(LinkLibrary&)>;
 
 thread_local int failed_here = 0;
+std::atomic<int> losses{0};
 
 std::mutex watcher_lock;
 std::function<void()> link_lost_watcher;
@@ -57,6 +60,7 @@ bool with_tries(int tries, const traffic::Exchange& what, const LinkCall& call) 
     for (int i = 0; i < tries; ++i) {
         if (run_link_request([what, call] { return exchange_try(what, call); }) == 0) return true;
         if (link_was_lost()) {
+            ++losses;
             tell_link_lost();
             break;
         }
@@ -99,12 +103,34 @@ QString read_formatted(int reference, ValueFormat format, LinkLibrary::ReadWords
 
 long long whole_value(const QString& text) {
     auto v = parse_whole(text);
-    if (!v) throw ValueRefused("not a whole number: " + text.toStdString());
-    return *v;
+    if (v) return *v;
+    // digits beyond any register ("99999999999999999999") are a number out of range
+    static const QRegularExpression digits(QStringLiteral("^\\s*([+-]?)\\d+\\s*$"));
+    const auto match = digits.match(text);
+    if (!match.hasMatch()) throw ValueRefused("not a whole number: " + text.toStdString());
+    return match.captured(1) == QStringLiteral("-") ? std::numeric_limits<long long>::min()
+                                                    : std::numeric_limits<long long>::max();
 }
 
 void check_range(long long value, long long low, long long high) {
-    if (value < low || value > high) throw ValueRefused("out of range: " + std::to_string(value));
+    if (value < low || value > high)
+        throw ValueRefused("out of range: " + std::to_string(value), static_cast<double>(low),
+                           static_cast<double>(high), true);
+}
+
+ValueRefused beyond_single() {
+    const double largest = std::numeric_limits<float>::max();
+    return ValueRefused("beyond a single-precision value", -largest, largest, false);
+}
+
+void write_u32(uint32_t value, int reference) {
+    auto words = std::make_shared<Words>();
+    words->u32[0] = value;
+    words->w[0] = static_cast<uint16_t>(value >> 16);
+    words->w[1] = static_cast<uint16_t>(value & 0xFFFF);
+    int address = register_address(reference);
+    with_tries(retries(), {true, reference, 2, words->w},
+               [=](LinkLibrary& l) { return l.write_discrete_output_type32(words->u32, address); });
 }
 
 void write_word(long long value, int reference) {
@@ -136,6 +162,8 @@ void watch_link_lost(std::function<void()> watcher) {
 }
 
 int failed_accesses_here() { return failed_here; }
+
+int link_losses() { return losses.load(); }
 
 bool link_was_lost() {
     return config::c_program && config::c_program->link_lost && config::c_program->link_lost();
@@ -230,25 +258,35 @@ void write_discrete_16(const QString& value, int reference) {
 void write_discrete_32(long long value, int reference) {
     // signed or unsigned 32-bit: the two registers hold either reading
     check_range(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<uint32_t>::max());
-    auto words = std::make_shared<Words>();
-    words->u32[0] = static_cast<uint32_t>(value);
-    words->w[0] = static_cast<uint16_t>(words->u32[0] >> 16);
-    words->w[1] = static_cast<uint16_t>(words->u32[0] & 0xFFFF);
-    int address = register_address(reference);
-    with_tries(retries(), {true, reference, 2, words->w},
-               [=](LinkLibrary& l) { return l.write_discrete_output_type32(words->u32, address); });
+    write_u32(static_cast<uint32_t>(value), reference);
 }
 
 void write_discrete_32(const QString& value, int reference) {
     write_discrete_32(whole_value(value), reference);
 }
 
+void write_signed_32(long long value, int reference) {
+    check_range(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    write_u32(static_cast<uint32_t>(value), reference);
+}
+
+void write_signed_32(const QString& value, int reference) {
+    write_signed_32(signed_32_value(value), reference);
+}
+
+long long signed_32_value(const QString& text) {
+    const long long value = whole_value(text);
+    check_range(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    return value;
+}
+
 void write_entry(double value, int reference) {
-    // inf, nan and what rounds past the largest single would reach the meter as an
-    // infinity or NaN: refused like a text that does not convert
+    // inf and nan would reach the meter as such: refused like a text that does not
+    // convert; what rounds past the largest single does not fit
+    if (!std::isfinite(value)) throw ValueRefused("not a finite value");
     float single = static_cast<float>(value);
-    if (!std::isfinite(value) || !std::isfinite(single))
-        throw ValueRefused("not a finite single-precision value");
+    if (!std::isfinite(single)) throw beyond_single();
+    if (single == 0.0f) single = 0.0f;  // -0 (or what rounds to it) goes out as +0
     uint32_t bits;
     std::memcpy(&bits, &single, sizeof bits);
     auto words = std::make_shared<Words>();
@@ -262,5 +300,8 @@ void write_entry(double value, int reference) {
 void write_entry(const QString& value, int reference) {
     auto number = parse_number(value);
     if (!number) throw ValueRefused("not a number: " + value.toStdString());
+    // digits beyond even a double's range ("1e400") are a number too large, not a word
+    static const QRegularExpression digit(QStringLiteral("[0-9]"));
+    if (std::isinf(*number) && value.contains(digit)) throw beyond_single();
     write_entry(*number, reference);
 }

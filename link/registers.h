@@ -37,9 +37,29 @@ enum ValueFormat {
 };
 
 // A write value that does not convert, or does not fit its registers: nothing was
-// sent, and the handler that asked for the write ends (see tabs/widgets.h).
+// sent, and the handler that asked for the write ends (see tabs/widgets.h). It says
+// why, so the field can tell the user.
 struct ValueRefused : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    enum class Reason {
+        not_a_number,  // the text is no number of the kind asked for (nor inf or nan)
+        out_of_range,  // a number the registers cannot hold: see low and high
+    };
+    // A text that does not convert.
+    explicit ValueRefused(const std::string& what)
+        : std::runtime_error(what), reason(Reason::not_a_number) {}
+    // A number outside [low, high], the registers' range in their own units; `whole`
+    // for an integer register, false for a single-precision one.
+    ValueRefused(const std::string& what, double low, double high, bool whole)
+        : std::runtime_error(what),
+          reason(Reason::out_of_range),
+          low(low),
+          high(high),
+          whole(whole) {}
+
+    Reason reason;
+    double low = 0;
+    double high = 0;
+    bool whole = true;
 };
 
 // The text a field shows for a failed read.
@@ -74,6 +94,10 @@ void watch_link_lost(std::function<void()> watcher);
 // Accesses made on the calling thread that failed, since it started: a worker compares
 // it before and after a cycle.
 int failed_accesses_here();
+// Accesses, on any thread, that found the link lost, since the program started. A
+// polling worker that sees it grow stops: the window closes a lost link at once, so
+// link_was_lost() may already be false again when the worker looks.
+int link_losses();
 
 // A link library request that names no register (the identification, the link-settings
 // reset), made as a register access is: up to `tries` tries, recorded as `function`.
@@ -102,6 +126,14 @@ void write_discrete_16(const QString& value, int reference);
 void write_discrete_16(long long value, int reference);
 void write_discrete_32(const QString& value, int reference);
 void write_discrete_32(long long value, int reference);
+// For the registers that hold a signed 32-bit number (the serial number, the operating
+// time): -2147483648 to 2147483647, so what is written reads back as typed.
+void write_signed_32(const QString& value, int reference);
+void write_signed_32(long long value, int reference);
+// The value write_signed_32 writes for `text`, refused (ValueRefused) as it would be:
+// for a sequence that checks its input before it sends anything.
+long long signed_32_value(const QString& text);
+// A single-precision value; a negative zero goes out as +0, which is what was meant.
 void write_entry(const QString& value, int reference);
 void write_entry(double value, int reference);
 

@@ -213,13 +213,13 @@ void Tab3::entrynumberobject() {
 void Tab3::entryresist() { write_discrete(1, start_calibration_reg); }
 
 void Tab3::entryascending() {
-    write_discrete_16(empty_pipe->text(), empty_pipe_reg);
-    write_discrete_16(ascending->text(), ascending_reg);
+    write_discrete_16(empty_pipe, empty_pipe_reg);
+    write_discrete_16(ascending, ascending_reg);
 }
 
 void Tab3::entryconductivity() {
-    write_discrete_16(ns_empty_pipe->text(), ns_empty_pipe_reg);
-    write_discrete_16(conductivity->text(), conductivity_reg);
+    write_discrete_16(ns_empty_pipe, ns_empty_pipe_reg);
+    write_discrete_16(conductivity, conductivity_reg);
 }
 
 void Tab3::entryemptypipe() {
@@ -238,10 +238,10 @@ void Tab3::entrycalculationweight() {
     write_discrete(calculation_weight_list->currentIndex(), calculation_weight_reg);
 }
 
-void Tab3::entrydensity() { write_entry(density->text(), density_reg); }
+void Tab3::entrydensity() { write_entry(density, density_reg); }
 
 void Tab3::entrypasswordpermissin() {
-    write_discrete_16(password_permissin->text(), password_permissin_reg);
+    write_discrete_16(password_permissin, password_permissin_reg);
 }
 
 void Tab3::entrypassword() { write_discrete(enabled_password->value(), enabled_password_reg); }

@@ -94,6 +94,15 @@ const char* const coefficient_defaults[12] = {"1.000000", "0.000000", "1.000000"
                                               "1.000000", "0.000000", "1.0000000", "0.000000",
                                               "1.000000", "0.000000", "1.000000",  "0.000000"};
 
+// A typed boundary's register value, refused as a text that is no number or as a
+// number beyond the register.
+long long boundary_or_refused(const QString& percent) {
+    if (auto value = boundary_value(percent)) return *value;
+    const std::string typed = "range boundary " + percent.toStdString();
+    if (scaled_whole(percent, 100)) throw ValueRefused(typed, 0, 0xFFFF, true);
+    throw ValueRefused(typed);
+}
+
 }  // namespace
 
 Tab6::Tab6(QWidget* parent) : QFrame(parent) { create_cont(); }
@@ -212,7 +221,7 @@ void Tab6::read_identity_and_coefficients() {
 }
 
 void Tab6::entryserialnumbercallibration() {
-    write_discrete_32(serial_number_callibration->text(), serial_number_callibration_reg);
+    write_signed_32(serial_number_callibration, serial_number_callibration_reg);
 }
 
 void Tab6::entrydiameter() {
@@ -220,21 +229,26 @@ void Tab6::entrydiameter() {
 }
 
 void Tab6::entrydiametercallibration() {
-    // all six convert, or none is written
+    // all six convert, or none is written; each one refused is marked
     std::array<long long, 6> values{};
+    bool refused = false;
     for (size_t i = 0; i < values.size(); ++i) {
-        auto value = boundary_value(callibration_ranges[i]->text());
-        if (!value)
-            throw ValueRefused("range boundary " + callibration_ranges[i]->text().toStdString());
-        values[i] = *value;
+        QLineEdit* field = callibration_ranges[i];
+        try {
+            marking_refusal(field, [&] { values[i] = boundary_or_refused(field->text()); },
+                            {100, 2});
+        } catch (const ValueRefused&) {
+            refused = true;
+        }
     }
+    if (refused) throw ValueRefused("range boundaries");
     for (size_t i = 0; i < values.size(); ++i)
         write_discrete_16(values[i], callibration_ranges_regs[i]);
 }
 
 void Tab6::write_coefficients(int range) {
     for (int k = 0; k < 4; ++k)
-        write_entry(coefficients[4 * range + k]->text(), coefficient_regs[4 * range + k]);
+        write_entry(coefficients[4 * range + k], coefficient_regs[4 * range + k]);
 }
 
 void Tab6::entryk0() { write_coefficients(0); }

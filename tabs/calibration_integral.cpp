@@ -3,6 +3,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <cmath>
+#include <limits>
 
 #include "calibration.h"
 #include "link/registers.h"
@@ -159,7 +161,7 @@ void Tab6::entrycallibrationcurrent() {
 
 void Tab6::entrymeasurecurrent() {
     for (size_t i = 0; i < measured_currents.size(); ++i)
-        write_entry(measured_currents[i]->text(), measured_current_rows[i].reg);
+        write_entry(measured_currents[i], measured_current_rows[i].reg);
 }
 
 void Tab6::entrycallibrationcurrentexit() {
@@ -168,13 +170,23 @@ void Tab6::entrycallibrationcurrentexit() {
 
 void Tab6::entrytestconsumption() {
     write_discrete_16(callibration_connect->value(), callibration_connect_reg);
-    write_entry(test_consumption->text(), test_consumption_reg);
+    write_entry(test_consumption, test_consumption_reg);
 }
 
 void Tab6::entrytimework() {
-    auto seconds = operating_seconds(time_work->text());
-    if (!seconds) throw ValueRefused("operating time " + time_work->text().toStdString());
-    write_discrete_32(*seconds, time_work_reg);
+    marking_refusal(time_work,
+                    [this] {
+                        const QString hours = time_work->text();
+                        auto seconds = operating_seconds(hours);
+                        auto number = parse_number(hours);
+                        // a number too large to scale is far out of the register's range
+                        if (!seconds && number && std::isfinite(*number))
+                            seconds = *number < 0 ? std::numeric_limits<long long>::min()
+                                                  : std::numeric_limits<long long>::max();
+                        if (!seconds) throw ValueRefused("operating time " + hours.toStdString());
+                        write_signed_32(*seconds, time_work_reg);
+                    },
+                    {3600, 2});
 }
 
 void Tab6::entryresetvolumes() {

@@ -151,7 +151,7 @@ void Tab6::entryautocallibration() {
 
 void Tab6::entryconstfilter() { write_discrete_16(const_filter->currentIndex(), const_filter_reg); }
 
-void Tab6::entryreferencestage() { write_entry(reference_stage->text(), reference_stage_reg); }
+void Tab6::entryreferencestage() { write_entry(reference_stage, reference_stage_reg); }
 
 void Tab6::entrysavereferencestage() { write_discrete(1, save_reference_stage_reg); }
 
@@ -164,5 +164,5 @@ void Tab6::entryreferenceparamsread() {
 
 void Tab6::entryreferenceparamswrite() {
     for (size_t i = 0; i < reference_params.size(); ++i)
-        write_entry(reference_params[i]->text(), reference_param_rows[i].reg);
+        write_entry(reference_params[i], reference_param_rows[i].reg);
 }

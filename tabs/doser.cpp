@@ -220,6 +220,7 @@ void Tab5::startread_tread(int generation) {
                 show_from_worker(accumulation_time_status, dosing_state_texts()[*state.value]);
         },
     };
+    const int losses = link_losses();
     for (;;) {
         if (config::tab_num != doser_tab_position) {
             if (generation == generation_) stop_from_worker();
@@ -228,15 +229,27 @@ void Tab5::startread_tread(int generation) {
         if (config::flag_read_doser == 0 || generation != generation_) break;
         const auto cycle_start = std::chrono::steady_clock::now();
         const int failed_before = failed_accesses_here();
+        bool lost = false;
         {
             std::lock_guard<std::mutex> hold(lock);
             const BlockReads blocks(doser_cycle_plan());
             for (const auto& read : reads) {
                 if (closing_) break;  // the window is closing: leave within one exchange
                 read();
+                lost = link_losses() != losses;
+                if (lost) break;
             }
         }
         if (closing_) break;
+        if (lost) {
+            // polling a lost link sends nothing and learns nothing: it stops, and the
+            // dosing state is no longer known
+            if (generation == generation_) {
+                stop_from_worker();
+                show_from_worker(accumulation_time_status, no_link_text);
+            }
+            break;
+        }
         // reads that fail at once (a hung-up line, a vanished port) would spin: a cycle
         // with failures takes at least the response wait
         if (failed_accesses_here() != failed_before) {
@@ -316,7 +329,7 @@ void Tab5::write_presets(int first) {
     talk([this, first] {
         sequence_total(8);
         for (int index = first; index < first + 8; ++index)
-            write_entry(doses[index]->text(), dose_regs[index]);
+            write_entry(doses[index], dose_regs[index]);
     });
 }
 
@@ -340,5 +353,5 @@ void Tab5::entrycalibration() {
 }
 
 void Tab5::entryfactvalue() {
-    talk([this] { write_entry(fact_value->text(), fact_value_reg); });
+    talk([this] { write_entry(fact_value, fact_value_reg); });
 }

@@ -206,9 +206,7 @@ void Tab4::entryVolumeunits() { write_discrete(enabled_Volume_units->value(), Vo
 
 void Tab4::entryResisteunits() { write_discrete(enabled_Resist_units->value(), Resist_units_reg); }
 
-void Tab4::entrycontrastindicator() {
-    write_discrete(contrast_indicator->text(), contrast_indicator_reg);
-}
+void Tab4::entrycontrastindicator() { write_discrete(contrast_indicator, contrast_indicator_reg); }
 
 void Tab4::entrycontrastrange() {
     write_discrete(contrast_range_list->currentIndex(), contrast_range_reg);
@@ -224,7 +222,7 @@ void Tab4::entrysecondstring() {
     if (code >= 0 && code <= second_string_top) write_discrete(code, second_string_reg);
 }
 
-void Tab4::entryq100() { write_entry(Q100->text(), Q100_reg); }
+void Tab4::entryq100() { write_entry(Q100, Q100_reg); }
 
 void Tab4::entryblockkeyboard() {
     write_discrete(block_keyboard_list->currentIndex(), block_keyboard_reg);

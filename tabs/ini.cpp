@@ -61,16 +61,6 @@ LampColor judged(double value, double low, double high) {
     return value > low && value < high ? LampColor::green : LampColor::red;
 }
 
-// The serial number as the 32-bit write takes it. Checked before the sequence sends
-// anything, so a mistyped number cannot leave the meter half re-initialized.
-long long serial_number(const QString& text) {
-    auto value = parse_whole(text);
-    if (!value || *value < std::numeric_limits<int32_t>::min() ||
-        *value > std::numeric_limits<uint32_t>::max())
-        throw ValueRefused("not a 32-bit serial number: " + text.toStdString());
-    return *value;
-}
-
 constexpr int failures_named = 3;
 constexpr int current_value_reads = 6;
 constexpr int initialization_writes = 19;
@@ -299,7 +289,10 @@ Tab7::CurrentValues Tab7::read_current_values() {
 }
 
 void Tab7::entryinitialize() {
-    const long long serial_value = serial_number(serial->text());
+    // checked before anything is sent: a mistyped number cannot leave the meter half
+    // re-initialized
+    long long serial_value = 0;
+    marking_refusal(serial, [&] { serial_value = signed_32_value(serial->text()); });
     const int p = diameter_choice->value();
     sequence_total(initialization_accesses);
     // what this run shows comes from this run's own answers only
@@ -338,9 +331,9 @@ void Tab7::entryinitialize() {
         {"P2+", P2plussmall_reg, entry(0.0)},
         {"P2-", P2minussmall_reg, entry(0.0)},
         {"Серийный номер", serial_reg,
-         [&](int reference) { write_discrete_32(serial_value, reference); }},
+         [&](int reference) { write_signed_32(serial_value, reference); }},
         {"Номер объекта", number_object_reg,
-         [](int reference) { write_discrete_32(0, reference); }},
+         [](int reference) { write_discrete_32(0LL, reference); }},
     };
     for (const Step& step : table_writes) {
         if (!run.write(step)) {

@@ -132,8 +132,15 @@ bool show_m3h(QLineEdit* field, int reference) {
     return true;
 }
 
-void write_m3h(const QLineEdit* field, int reference) {
-    write_entry(decimal_value(field->text()) * 1000 / 60, reference);
+void write_m3h(QLineEdit* field, int reference) {
+    marking_refusal(field,
+                    [&] { write_entry(decimal_value(field->text()) * 1000 / 60, reference); },
+                    {1000.0 / 60});
+}
+
+void write_cut_off(QLineEdit* field, int reference) {
+    marking_refusal(field, [&] { write_discrete(cut_off_tenths(field->text()), reference); },
+                    {10, 1});
 }
 
 }  // namespace
@@ -358,7 +365,7 @@ bool Tab2::read_flow_settings() {
     return show_m3h(m3ch2, m3ch2_reg);
 }
 
-void Tab2::entrynumberobject() { write_discrete_32(number_object->text(), number_object_reg); }
+void Tab2::entrynumberobject() { write_discrete_32(number_object, number_object_reg); }
 
 void Tab2::entryfilter() {
     write_discrete(const_main_filter_list->currentIndex(), const_main_filter_reg);
@@ -368,13 +375,13 @@ void Tab2::entryfilter() {
 void Tab2::entryqsr() { write_discrete(time_qsr_list->currentIndex(), time_qsr_reg); }
 
 void Tab2::entryascending() {
-    write_discrete(cut_off_tenths(descending->text()), descending_reg);
-    write_discrete(cut_off_tenths(ascending->text()), ascending_reg);
+    write_cut_off(descending, descending_reg);
+    write_cut_off(ascending, ascending_reg);
 }
 
 void Tab2::entryqmax() {
-    write_entry(min_consumption->text(), min_consumption_reg);
-    write_entry(max_consumption->text(), max_consumption_reg);
+    write_entry(min_consumption, min_consumption_reg);
+    write_entry(max_consumption, max_consumption_reg);
 }
 
 void Tab2::entrym3ch() {

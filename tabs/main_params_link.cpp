@@ -104,15 +104,13 @@ void Tab2::read_hart() {
 
 void Tab2::entryactivelevel() { write_discrete(active_level->value(), active_level_reg); }
 
-void Tab2::entryaddressconnection() {
-    write_discrete(address_connection.text(), address_connection_reg);
-}
+void Tab2::entryaddressconnection() { write_discrete(address_connection, address_connection_reg); }
 
-void Tab2::entryrts() { write_discrete(rts.text(), rts_reg); }
+void Tab2::entryrts() { write_discrete(rts, rts_reg); }
 
 void Tab2::entryrate() { write_discrete(rate_list.index(), rate_reg); }
 
-void Tab2::entrydelay() { write_discrete_16(delay.text(), delay_reg); }
+void Tab2::entrydelay() { write_discrete_16(delay, delay_reg); }
 
 void Tab2::entryprotocol() { write_discrete_16(protocol_list.index(), protocol_reg); }
 
@@ -123,21 +121,19 @@ void Tab2::resetsettings() {
     send_link_reset(config::number_of_retries);
 }
 
-void Tab2::writeshortadress() { write_discrete(short_adress.text(), short_adress_reg); }
+void Tab2::writeshortadress() { write_discrete(short_adress, short_adress_reg); }
 
 void Tab2::writecurrentformulation() {
     write_discrete(current_formulation_list.index(), current_formulation_reg);
 }
 
 void Tab2::writeparams() {
-    write_entry(time_current.text(), time_current_reg);
-    write_entry(fix_current.text(), fix_current_reg);
-    write_entry(q_low.text(), q_low_reg);
-    write_entry(q_high.text(), q_high_reg);
+    write_entry(time_current, time_current_reg);
+    write_entry(fix_current, fix_current_reg);
+    write_entry(q_low, q_low_reg);
+    write_entry(q_high, q_high_reg);
 }
 
 void Tab2::writetestmode() { write_discrete(test_mode_hart_list.index(), test_mode_hart_reg); }
 
-void Tab2::clickwritetestconsumption() {
-    write_entry(test_consumption.text(), test_consumption_reg);
-}
+void Tab2::clickwritetestconsumption() { write_entry(test_consumption, test_consumption_reg); }

@@ -232,13 +232,9 @@ void Tab2::write_choice(const RadioChoice* choice, int reference) {
     write_discrete(choice->value(), reference);
 }
 
-void Tab2::write_16(const KeptEntry& field, int reference) {
-    write_discrete_16(field.text(), reference);
-}
+void Tab2::write_16(const KeptEntry& field, int reference) { write_discrete_16(field, reference); }
 
-void Tab2::write_float(const KeptEntry& field, int reference) {
-    write_entry(field.text(), reference);
-}
+void Tab2::write_float(const KeptEntry& field, int reference) { write_entry(field, reference); }
 
 void Tab2::create_testuv() {
     auto* content = new QWidget;
@@ -265,8 +261,12 @@ bool Tab2::read_testuv() {
 void Tab2::entrytestmode() { write_discrete(test_mode.index(), test_mode_reg); }
 
 void Tab2::entryf12() {
-    write_discrete_16(tenths(f1.text()), f1_reg);
-    write_discrete_16(tenths(f2.text()), f2_reg);
+    auto write_tenths = [](const KeptEntry& field, int reference) {
+        marking_refusal(field, [&] { write_discrete_16(tenths(field.text()), reference); },
+                        {10, 1});
+    };
+    write_tenths(f1, f1_reg);
+    write_tenths(f2, f2_reg);
 }
 
 void Tab2::create_current_exit() {
@@ -356,20 +356,18 @@ void Tab2::entrycurrentexit() {
     write_discrete(connection_current->value(), connection_current_reg);
 }
 
-void Tab2::entrysmoothing_constant() {
-    write_discrete(smoothing_constant.text(), smoothing_constant_reg);
-}
+void Tab2::entrysmoothing_constant() { write_discrete(smoothing_constant, smoothing_constant_reg); }
 
-void Tab2::entryentryhighlimit() { write_entry(high_limit.text(), high_limit_reg); }
+void Tab2::entryentryhighlimit() { write_entry(high_limit, high_limit_reg); }
 
-void Tab2::entrylow_limit() { write_entry(low_limit.text(), low_limit_reg); }
+void Tab2::entrylow_limit() { write_entry(low_limit, low_limit_reg); }
 
-void Tab2::entryhighlimitkg() { write_entry(high_limitkg.text(), high_limitkg_reg); }
+void Tab2::entryhighlimitkg() { write_entry(high_limitkg, high_limitkg_reg); }
 
-void Tab2::entrylowlimitkg() { write_entry(low_limitkg.text(), low_limitkg_reg); }
+void Tab2::entrylowlimitkg() { write_entry(low_limitkg, low_limitkg_reg); }
 
-void Tab2::entryhighlimittest() { write_entry(high_limit_test.text(), high_limit_reg); }
+void Tab2::entryhighlimittest() { write_entry(high_limit_test, high_limit_reg); }
 
-void Tab2::entrylowlimittest() { write_entry(low_limit_test.text(), low_limit_reg); }
+void Tab2::entrylowlimittest() { write_entry(low_limit_test, low_limit_reg); }
 
-void Tab2::entryconsumptiontest() { write_entry(consumption_test.text(), consumption_test_reg); }
+void Tab2::entryconsumptiontest() { write_entry(consumption_test, consumption_test_reg); }

@@ -84,6 +84,9 @@ const QString failure_text =
 struct CycleFailed {};
 // The window is closing: the worker leaves without handing anything over.
 struct Closing {};
+// The link was lost: polling stops like a failed cycle, and the state texts are no
+// longer known.
+struct LinkLost {};
 
 long long whole(const IntRead& read) {
     if (!read.ok()) throw CycleFailed{};
@@ -330,7 +333,9 @@ void Tab1::shutdown() {
 
 void Tab1::startread_tread() {
     traffic::set_thread_kind(traffic::ThreadKind::measurement);
+    losses_at_start_ = link_losses();
     bool failed = false;
+    bool lost = false;
     try {
         // A tab change ends the worker like "Стоп чтения"; the ending below does what
         // stopread would do on the buttons.
@@ -341,13 +346,23 @@ void Tab1::startread_tread() {
     } catch (const CycleFailed&) {
         if (closing_) return;  // the window is gone: no message after it
         failed = config::flag_stopread_measure == 0;
+    } catch (const LinkLost&) {
+        if (closing_) return;
+        failed = config::flag_stopread_measure == 0;
+        lost = true;
     } catch (const Closing&) {
         return;
     }
-    on_ui_thread(this, [this, failed] { end_polling(failed); });
+    on_ui_thread(this, [this, failed, lost] { end_polling(failed, lost); });
 }
 
-void Tab1::end_polling(bool failed) {
+void Tab1::end_polling(bool failed, bool lost) {
+    if (lost) {
+        // a word kept from before the loss would read as the meter's state now
+        for (QLineEdit* state : {doser_state_, initialization_, operating_mode_, flow_direction_,
+                                 flow_range_, reference_calibration_})
+            state->setText(no_link_text);
+    }
     if (failed && !closing_) QMessageBox::critical(this, QStringLiteral("Ошибка"), failure_text);
     start_button_->setEnabled(true);
     stop_button_->setEnabled(false);
@@ -358,7 +373,9 @@ void Tab1::end_polling(bool failed) {
 template <class Result, class... Params, class... Args>
 Result Tab1::polled(Result (*access)(Params...), Args... args) {
     if (closing_) throw Closing{};
-    return access(args...);
+    Result result = access(args...);
+    if (link_losses() != losses_at_start_) throw LinkLost{};
+    return result;
 }
 
 void Tab1::light(int word, long long value) {

@@ -95,7 +95,7 @@ private:
     void read_cycle();
     void read_totals(int forward_int, int forward_fraction, int reverse_int, int reverse_fraction,
                      QLineEdit* const (&fields)[4]);
-    void end_polling(bool failed);
+    void end_polling(bool failed, bool lost);
 
     // Every worker read goes through here, so a closing window ends the worker
     // before its next exchange instead of after the cycle.
@@ -138,5 +138,6 @@ private:
     std::thread worker_;
     bool polling_ = false;  // user-interface thread only: a worker exists and has not ended
     std::atomic<bool> closing_{false};
-    long long word1_ = 0;  // worker only: state word 1 of the running cycle
+    long long word1_ = 0;      // worker only: state word 1 of the running cycle
+    int losses_at_start_ = 0;  // worker only: link_losses() when it started
 };

@@ -76,7 +76,7 @@ void Tab9::readparameters() {
 }
 
 void Tab9::writeadress() {
-    guarded([this] { write_discrete(adress_settings->text(), adress_settings_reg); });
+    guarded([this] { write_discrete(adress_settings, adress_settings_reg); });
 }
 
 void Tab9::writerate() {
@@ -84,9 +84,9 @@ void Tab9::writerate() {
 }
 
 void Tab9::writepause() {
-    guarded([this] { write_discrete(pause->text(), pause_reg); });
+    guarded([this] { write_discrete(pause, pause_reg); });
 }
 
 void Tab9::writedelay() {
-    guarded([this] { write_discrete(delay->text(), delay_reg); });
+    guarded([this] { write_discrete(delay, delay_reg); });
 }

@@ -6,10 +6,12 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <cmath>
 #include <deque>
 #include <mutex>
 
 #include "link/sequence.h"
+#include "link/values.h"
 
 void on_press(QAbstractButton* button, std::function<void()> handler) {
     QObject::connect(button, &QAbstractButton::clicked, button,
@@ -177,6 +179,105 @@ QString KeptEntry::text() const { return shown_ ? shown_->text() : text_; }
 void KeptEntry::set(const QString& text) {
     text_ = text;
     if (shown_) shown_->setText(text);
+}
+
+namespace {
+
+const char* const refused_property = "refused_value";
+const char* const refusal_hooked_property = "refusal_hooked";
+
+// A bound of a whole register's range in the field's units, rounded toward the
+// inside of the range so that the text shown is itself accepted.
+QString whole_bound_text(double bound, FieldScale scale, bool upper) {
+    const long long digits = static_cast<long long>(std::llround(std::pow(10, scale.decimals)));
+    const long double in_digits = static_cast<long double>(bound) * digits / scale.factor;
+    const long double rounded = upper ? std::floor(in_digits) : std::ceil(in_digits);
+    if (scale.decimals == 0) return QString::number(static_cast<long long>(rounded));
+    return fixed_text(static_cast<double>(rounded / digits), scale.decimals);
+}
+
+QString bound_text(const ValueRefused& refused, double bound, FieldScale scale, bool upper) {
+    if (refused.whole) return whole_bound_text(bound, scale, upper);
+    return QString::number(bound / scale.factor, 'g', 7);
+}
+
+void mark_refused(QLineEdit* field, const QString& why) {
+    if (!field) return;
+    field->setProperty(refused_property, true);
+    field->setStyleSheet(QStringLiteral("QLineEdit { border: 2px solid #d00000; }"));
+    field->setToolTip(why);
+    field->setAccessibleDescription(why);
+    if (field->property(refusal_hooked_property).toBool()) return;
+    field->setProperty(refusal_hooked_property, true);
+    // the mark speaks of the refused text: an edit, or a read that shows the meter's
+    // value, takes it away
+    QObject::connect(field, &QLineEdit::textChanged, field, [field] {
+        if (!refusal_marked(field)) return;
+        field->setProperty(refused_property, false);
+        field->setStyleSheet(QString());
+        field->setToolTip(QString());
+        field->setAccessibleDescription(QString());
+    });
+}
+
+}  // namespace
+
+QString refusal_text(const ValueRefused& refused, FieldScale scale) {
+    if (refused.reason == ValueRefused::Reason::not_a_number) return QStringLiteral("Не число");
+    return QStringLiteral("Вне диапазона: от %1 до %2")
+        .arg(bound_text(refused, refused.low, scale, false),
+             bound_text(refused, refused.high, scale, true));
+}
+
+void marking_refusal(QLineEdit* field, const std::function<void()>& convert_and_write,
+                     FieldScale scale) {
+    try {
+        convert_and_write();
+    } catch (const ValueRefused& refused) {
+        mark_refused(field, refusal_text(refused, scale));
+        throw;
+    }
+}
+
+void marking_refusal(const KeptEntry& field, const std::function<void()>& convert_and_write,
+                     FieldScale scale) {
+    marking_refusal(field.shown(), convert_and_write, scale);
+}
+
+bool refusal_marked(const QLineEdit* field) {
+    return field && field->property(refused_property).toBool();
+}
+
+void write_discrete(QLineEdit* field, int reference) {
+    marking_refusal(field, [&] { write_discrete(field->text(), reference); });
+}
+
+void write_discrete_16(QLineEdit* field, int reference) {
+    marking_refusal(field, [&] { write_discrete_16(field->text(), reference); });
+}
+
+void write_discrete_32(QLineEdit* field, int reference) {
+    marking_refusal(field, [&] { write_discrete_32(field->text(), reference); });
+}
+
+void write_signed_32(QLineEdit* field, int reference) {
+    marking_refusal(field, [&] { write_signed_32(field->text(), reference); });
+}
+
+void write_entry(QLineEdit* field, int reference) {
+    marking_refusal(field, [&] { write_entry(field->text(), reference); });
+}
+
+void write_discrete(const KeptEntry& field, int reference) {
+    marking_refusal(field, [&] { write_discrete(field.text(), reference); });
+}
+
+void write_discrete_16(const KeptEntry& field, int reference) {
+    marking_refusal(field, [&] { write_discrete_16(field.text(), reference); });
+}
+
+void write_entry(const KeptEntry& field, int reference) {
+    marking_refusal(field, [&] { write_entry(field.text(), reference); });
 }
 
 QComboBox* KeptList::make(QWidget* parent) {

@@ -118,12 +118,47 @@ public:
     QString text() const;
     void set(const QString& text);
     const QString& name() const { return name_; }
+    // The entry showing the text now; null while none does.
+    QLineEdit* shown() const { return shown_; }
 
 private:
     QString name_;
     QString text_;
     QPointer<QLineEdit> shown_;
 };
+
+// How a field's number becomes its register's: the register holds the typed value
+// times `factor` (a cut-off in per cent: tenths, factor 10). A refused value's range
+// is shown in the field's units, with `decimals` digits for a whole register.
+struct FieldScale {
+    double factor = 1;
+    int decimals = 0;
+};
+
+// What the field of a refused value says about it: "Не число", or "Вне диапазона:
+// от 0 до 255" with the register's range in the field's units.
+QString refusal_text(const ValueRefused& refused, FieldScale scale = {});
+// Runs `convert_and_write`, the conversion of `field`'s text and its write. A value it
+// refuses marks the field (a red frame, the reason as its tooltip and accessible
+// description) until its text changes (the user edits it, or a read fills it), and
+// ends the handler as any refusal does.
+void marking_refusal(QLineEdit* field, const std::function<void()>& convert_and_write,
+                     FieldScale scale = {});
+void marking_refusal(const KeptEntry& field, const std::function<void()>& convert_and_write,
+                     FieldScale scale = {});
+// True while `field` carries the mark of a refused value.
+bool refusal_marked(const QLineEdit* field);
+
+// The writes of a field's text, as write_x(field->text(), reference), marking the
+// field when its text is refused.
+void write_discrete(QLineEdit* field, int reference);
+void write_discrete_16(QLineEdit* field, int reference);
+void write_discrete_32(QLineEdit* field, int reference);
+void write_signed_32(QLineEdit* field, int reference);
+void write_entry(QLineEdit* field, int reference);
+void write_discrete(const KeptEntry& field, int reference);
+void write_discrete_16(const KeptEntry& field, int reference);
+void write_entry(const KeptEntry& field, int reference);
 
 // A read-only list of content that is built anew: the entry shown outlives the list.
 class KeptList {
@@ -162,6 +197,8 @@ void show_from_worker(QLineEdit* field, const QString& text);
 
 // Texts of the meter's dosing state (register 300050): 0 stopped, 1 started, 2 dosing.
 const QStringList& dosing_state_texts();
+// What a state field shows once the link is lost: its last word is no longer known.
+inline const QString no_link_text = QStringLiteral("нет связи");
 
 // The colour a lamp shows.
 enum class LampColor { grey, red, green };

@@ -1,7 +1,8 @@
 // The window on a faulty line: a close from the strip while a worker polls, a port
 // that vanishes, a read-all against a silent meter that keeps the window alive and can
 // be cancelled, handlers held back behind a running sequence, a close of the window
-// during a sequence or while a worker waits, and the status a screen reader hears.
+// during a sequence (a cancel, then the close) or while a worker waits, and the
+// status a screen reader hears.
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -104,7 +105,8 @@ private slots:
     }
 
     // The meter's line hangs up while the doser polls: the strip and the connection tab
-    // say the link is closed, and one press of "Соединение" on the new port brings the
+    // say the link is closed, the doser stops polling and its state says the link is
+    // gone; one press of "Соединение" on the new port and "Старт чтения" bring the
     // polling back.
     void vanished_port_shows_and_one_press_recovers() {
         connect_link();
@@ -115,7 +117,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(strip(), closed_strip, 5000);
         QCOMPARE(window->tab8->answer_label->text(),
                  QStringLiteral("Порт недоступен\nСоединение закрыто"));
-        QCOMPARE(window->tab5->workers(), 1);  // still polling, paced, waiting for a link
+        QTRY_COMPARE_WITH_TIMEOUT(window->tab5->workers(), 0, 5000);
+        QTRY_COMPARE(window->tab5->accumulation_time_status->text(), QStringLiteral("нет связи"));
         meter().stop();
         meter().clear_faults();
         QVERIFY(meter().start());
@@ -123,6 +126,7 @@ private slots:
         meter().clear_log();
         window->connect_button->click();
         QCOMPARE(strip(), open_strip);
+        press(window->tab5, "startread");
         QTRY_VERIFY_WITH_TIMEOUT(meter().log().size() >= 12, 5000);
         const QStringList traffic = take_traffic(meter());
         QCOMPARE(traffic.mid(0, 2), QStringList({"R 400001 1", "ID"}));
@@ -305,20 +309,39 @@ private slots:
         QCOMPARE(boxes.seen, QStringList());
     }
 
-    // Closing the window during a sequence waits for it to end.
-    void window_close_is_held_during_a_sequence() {
-        connect_link("0.2", "1");
-        const QStringList requests = indicator_readall();
+    // Closing the window during a read-all against a silent meter acts as "Отмена" and
+    // then closes: only the try already on the wire goes out, no message box follows
+    // (the calibration page's read-all would show "Ошибка" once its pass failed), and
+    // the window is gone.
+    void window_close_cancels_a_sequence_data() {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("first_request");
+        QTest::newRow("Основные параметры") << 2 << "readall"
+                                            << "R 432777 2";
+        QTest::newRow("Калибровка") << 6 << "readallcallibration"
+                                    << "R 432777 2";
+    }
+    void window_close_cancels_a_sequence() {
+        QFETCH(int, position);
+        QFETCH(QString, button);
+        QFETCH(QString, first_request);
+        MessageBoxCatcher boxes;
+        connect_link("0.4", "2");
+        window->tabs->setCurrentIndex(position);
         meter().set_fault({sim::FaultKind::silence});
-        bool visible_after_close = false;
+        bool closed_at_once = true;
         QTimer::singleShot(50, window, [&] {
             window->close();
-            visible_after_close = window->isVisible();
+            closed_at_once = !window->isVisible();
         });
-        press(window->tab4, "readall");
-        QVERIFY(visible_after_close);
-        QCOMPARE(take_traffic(meter()), requests);
+        press(window->tabs->widget(position), button);
+        QVERIFY(!closed_at_once);  // the handler ends first, then the window goes
         QTRY_VERIFY(!window->isVisible());
+        // longer than the rest of either read-all would take to fail its first accesses
+        QTest::qWait(2000);
+        QCOMPARE(take_traffic(meter()), QStringList{first_request});
+        QCOMPARE(boxes.seen, QStringList());
     }
 
     // Closing the window while the measurement worker waits on a silent meter: the

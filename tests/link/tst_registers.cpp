@@ -1,6 +1,7 @@
 // The register access functions against a simulated meter: addresses, word order,
 // decoding, refused values and tries, as seen on the wire.
 #include <QTest>
+#include <limits>
 #include <thread>
 
 #include "link/registers.h"
@@ -90,6 +91,33 @@ private slots:
                                              << "4294967296" << 432779 << QStringList{};
         QTest::newRow("32-bit below int32 refused") << "discrete_32"
                                                     << "-2147483649" << 432779 << QStringList{};
+        // the serial number and the operating time: signed 32-bit registers
+        QTest::newRow("signed 32-bit top")
+            << "signed_32"
+            << "2147483647" << 432777 << QStringList{"W 432777 32767 65535"};
+        QTest::newRow("signed 32-bit 2147483648 refused")
+            << "signed_32"
+            << "2147483648" << 432777 << QStringList{};
+        QTest::newRow("signed 32-bit 3000000000 refused")
+            << "signed_32"
+            << "3000000000" << 432777 << QStringList{};
+        QTest::newRow("signed 32-bit 4294967295 refused")
+            << "signed_32"
+            << "4294967295" << 432775 << QStringList{};
+        QTest::newRow("signed 32-bit bottom")
+            << "signed_32"
+            << "-2147483648" << 432775 << QStringList{"W 432775 32768 0"};
+        QTest::newRow("signed 32-bit -2147483649 refused")
+            << "signed_32"
+            << "-2147483649" << 432775 << QStringList{};
+        QTest::newRow("signed 32-bit -1") << "signed_32"
+                                          << "-1" << 432775 << QStringList{"W 432775 65535 65535"};
+        QTest::newRow("float negative zero goes out as +0")
+            << "entry"
+            << "-0" << 449467 << QStringList{"W 449467 0 0"};
+        QTest::newRow("float -0.0e5 goes out as +0")
+            << "entry"
+            << "-0.0e5" << 449467 << QStringList{"W 449467 0 0"};
         QTest::newRow("float 1.0") << "entry"
                                    << "1.0" << 449467 << QStringList{"W 449467 16256 0"};
         QTest::newRow("float -2.5") << "entry"
@@ -117,12 +145,94 @@ private slots:
             if (kind == "discrete") write_discrete(value, reference);
             if (kind == "discrete_16") write_discrete_16(value, reference);
             if (kind == "discrete_32") write_discrete_32(value, reference);
+            if (kind == "signed_32") write_signed_32(value, reference);
             if (kind == "entry") write_entry(value, reference);
         } catch (const ValueRefused&) {
             refused = true;
         }
         QCOMPARE(refused, traffic.isEmpty());
         QCOMPARE(take_traffic(meter()), traffic);
+    }
+
+    // A refusal says why: a text that is no number, or a number out of the registers'
+    // range, and then which range.
+    void refusal_says_why_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("why");  // "not a number", or "low..high whole|single"
+        const QString single = QString::number(double(std::numeric_limits<float>::max()), 'g', 17);
+        QTest::newRow("8-bit text") << "discrete"
+                                    << "1,5"
+                                    << "not a number";
+        QTest::newRow("8-bit 256") << "discrete"
+                                   << "256"
+                                   << "0..255 whole";
+        QTest::newRow("8-bit beyond any integer") << "discrete"
+                                                  << "-99999999999999999999"
+                                                  << "0..255 whole";
+        QTest::newRow("16-bit 65536") << "discrete_16"
+                                      << "65536"
+                                      << "0..65535 whole";
+        QTest::newRow("32-bit 2^32") << "discrete_32"
+                                     << "4294967296"
+                                     << "-2147483648..4294967295 whole";
+        QTest::newRow("signed 32-bit 2^31") << "signed_32"
+                                            << "2147483648"
+                                            << "-2147483648..2147483647 whole";
+        QTest::newRow("signed 32-bit empty") << "signed_32"
+                                             << ""
+                                             << "not a number";
+        QTest::newRow("float inf") << "entry"
+                                   << "inf"
+                                   << "not a number";
+        QTest::newRow("float -nan") << "entry"
+                                    << "-nan"
+                                    << "not a number";
+        QTest::newRow("float abc") << "entry"
+                                   << "abc"
+                                   << "not a number";
+        QTest::newRow("float 1e39") << "entry"
+                                    << "1e39"
+                                    << "-" + single + ".." + single + " single";
+        QTest::newRow("float -1e400") << "entry"
+                                      << "-1e400"
+                                      << "-" + single + ".." + single + " single";
+    }
+    void refusal_says_why() {
+        QFETCH(QString, kind);
+        QFETCH(QString, value);
+        QFETCH(QString, why);
+        QString said = QStringLiteral("accepted");
+        try {
+            if (kind == "discrete") write_discrete(value, 400147);
+            if (kind == "discrete_16") write_discrete_16(value, 416414);
+            if (kind == "discrete_32") write_discrete_32(value, 432779);
+            if (kind == "signed_32") write_signed_32(value, 432777);
+            if (kind == "entry") write_entry(value, 449467);
+        } catch (const ValueRefused& refused) {
+            if (refused.reason == ValueRefused::Reason::not_a_number)
+                said = QStringLiteral("not a number");
+            else
+                said = QStringLiteral("%1..%2 %3")
+                           .arg(QString::number(refused.low, 'g', 17),
+                                QString::number(refused.high, 'g', 17),
+                                refused.whole ? "whole" : "single");
+        }
+        QCOMPARE(said, why);
+        QCOMPARE(take_traffic(meter()), QStringList{});
+    }
+
+    // What a signed 32-bit register was given reads back the same.
+    void signed_values_read_back_data() {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("top") << "2147483647";
+        QTest::newRow("bottom") << "-2147483648";
+        QTest::newRow("-1") << "-1";
+    }
+    void signed_values_read_back() {
+        QFETCH(QString, value);
+        write_signed_32(value, 432777);
+        QCOMPARE(read_discrete32(432777).text(), value);
     }
 
     void written_values_read_back() {

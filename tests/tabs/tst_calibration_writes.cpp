@@ -130,9 +130,25 @@ private slots:
         QTest::newRow("serial number -1 fits its signed register")
             << QStringList{"serial_number_callibration=-1"} << "entryserialnumbercallibration"
             << QStringList{w32(432777, -1)};
-        QTest::newRow("serial number 4294967295 fits 32 bits")
+        // a signed register: what is written reads back as typed
+        QTest::newRow("serial number 2147483647, the largest")
+            << QStringList{"serial_number_callibration=2147483647"}
+            << "entryserialnumbercallibration" << QStringList{w32(432777, 2147483647LL)};
+        QTest::newRow("serial number 2147483648 does not fit: refused")
+            << QStringList{"serial_number_callibration=2147483648"}
+            << "entryserialnumbercallibration" << QStringList{};
+        QTest::newRow("serial number 3000000000 does not fit: refused")
+            << QStringList{"serial_number_callibration=3000000000"}
+            << "entryserialnumbercallibration" << QStringList{};
+        QTest::newRow("serial number -2147483648, the smallest")
+            << QStringList{"serial_number_callibration=-2147483648"}
+            << "entryserialnumbercallibration" << QStringList{w32(432777, -2147483648LL)};
+        QTest::newRow("serial number -2147483649 does not fit: refused")
+            << QStringList{"serial_number_callibration=-2147483649"}
+            << "entryserialnumbercallibration" << QStringList{};
+        QTest::newRow("serial number 4294967295 does not fit: refused")
             << QStringList{"serial_number_callibration=4294967295"}
-            << "entryserialnumbercallibration" << QStringList{w32(432777, 4294967295LL)};
+            << "entryserialnumbercallibration" << QStringList{};
         QTest::newRow("serial number 4294967296 does not fit: refused")
             << QStringList{"serial_number_callibration=4294967296"}
             << "entryserialnumbercallibration" << QStringList{};
@@ -298,11 +314,20 @@ private slots:
             << "342.94" << QStringList{w32(432775, 1234584)};
         QTest::newRow("1000 h in both words") << "1000.00" << QStringList{w32(432775, 3600000)};
         QTest::newRow("exponent") << "1e3" << QStringList{w32(432775, 3600000)};
-        QTest::newRow("largest that fits 32 bits")
-            << "1193046.47" << QStringList{w32(432775, 4294967292LL)};
+        // a signed register: 2147483647 s at most, 596523.2355 h
+        QTest::newRow("596523.23 h, shown as the largest")
+            << "596523.23" << QStringList{w32(432775, 2147483628LL)};
+        QTest::newRow("596523.2355 h: 2147483647 s, the largest")
+            << "596523.2355" << QStringList{w32(432775, 2147483647LL)};
+        QTest::newRow("596523.2356 h: 2147483648 s, refused") << "596523.2356" << QStringList{};
+        QTest::newRow("1193046.47 h, unsigned 32 bits: refused") << "1193046.47" << QStringList{};
+        QTest::newRow("beyond 32 bits: refused") << "1193046.48" << QStringList{};
+        QTest::newRow("1e30 h: refused") << "1e30" << QStringList{};
         QTest::newRow("negative fits the signed register")
             << "-1" << QStringList{w32(432775, -3600)};
-        QTest::newRow("beyond 32 bits: refused") << "1193046.48" << QStringList{};
+        QTest::newRow("-596523.2358 h: -2147483648 s, the smallest")
+            << "-596523.2358" << QStringList{w32(432775, -2147483648LL)};
+        QTest::newRow("-596523.236 h: -2147483649 s, refused") << "-596523.236" << QStringList{};
         QTest::newRow("comma: refused") << "1,5" << QStringList{};
         QTest::newRow("empty: refused") << "" << QStringList{};
         QTest::newRow("nan: refused") << "nan" << QStringList{};

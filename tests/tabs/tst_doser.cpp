@@ -1,6 +1,6 @@
 // The doser tab against a simulated meter: the polling cycle on the wire, read-all,
 // the selected dose and its lamps, preset and command writes, the delays while
-// reading, and the life of the worker (tab switch, restart, window close).
+// reading, and the life of the worker (tab switch, restart, a lost link, window close).
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/main_window.h"
+#include "link/traffic.h"
 #include "state/config.h"
 #include "support/fixture.h"
 #include "tabs/doser.h"
@@ -236,6 +237,38 @@ private slots:
         QCOMPARE(field("given_dose_m3")->text(), dose);
         QCOMPARE(field("dialed_dose_t")->text(), failing ? "error" : "0.00000");
         QCOMPARE(field("accumulation_time")->text(), failing ? "error" : "9");
+    }
+
+    // The line hangs up while the worker polls: the worker stops and makes no more
+    // tries, the buttons are those of a stopped reading, and the dosing state says the
+    // link is gone instead of "Идет дозирование" from before.
+    void lost_link_stops_polling() {
+        meter().set_word(300050, 2);
+        start_reading();
+        QVERIFY(meter().wait_for_requests(full_cycle.size() + 1, 5000ms));
+        QTRY_COMPARE(field("accumulation_time_status")->text(), QStringLiteral("Идет дозирование"));
+        const uint64_t mark = traffic::last_number();
+        meter().set_fault({sim::FaultKind::hang_up, 332809, 332809});
+        QTRY_COMPARE_WITH_TIMEOUT(tab->workers(), 0, 5000);
+        QTest::qWait(1200);  // a worker still polling would have tried twice by now
+        QCoreApplication::sendPostedEvents();
+        int tries_after_the_loss = 0;
+        bool lost = false;
+        for (const auto& entry : traffic::entries_after(mark)) {
+            if (entry.thread != traffic::ThreadKind::doser) continue;
+            if (lost) ++tries_after_the_loss;
+            lost = lost || entry.reference == 332809;
+        }
+        QVERIFY(lost);
+        QCOMPARE(tries_after_the_loss, 0);
+        QVERIFY(idle_buttons());
+        QCOMPARE(config::flag_read_doser.load(), 0);
+        QCOMPARE(field("accumulation_time_status")->text(), QStringLiteral("нет связи"));
+        QCOMPARE(field("dialed_dose_m3")->text(), QStringLiteral("error"));
+        // a new line for the tests after this one
+        meter().stop();
+        meter().clear_faults();
+        QVERIFY(meter().start());
     }
 
     void read_all_data() {

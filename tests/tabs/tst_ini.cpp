@@ -260,10 +260,10 @@ private slots:
         QTest::newRow("serial -1") << "125" << 125 << 15.0f << 3.85f << false << "-1"
                                    << "65535 65535"
                                    << "-1";
-        QTest::newRow("serial 4294967295, read back signed")
-            << "8" << 8 << 2000.0f << 0.06f << true << "4294967295"
-            << "65535 65535"
-            << "-1";
+        QTest::newRow("serial 2147483647, the largest")
+            << "8" << 8 << 2000.0f << 0.06f << true << "2147483647"
+            << "32767 65535"
+            << "2147483647";
         QTest::newRow("serial -2147483648")
             << "10" << 10 << 1600.0f << 0.075f << false << "-2147483648"
             << "32768 0"
@@ -332,6 +332,8 @@ private slots:
         QTest::newRow("empty") << "";
         QTest::newRow("blanks") << "   ";
         QTest::newRow("sign alone") << "-";
+        QTest::newRow("one above signed 32 bits") << "2147483648";
+        QTest::newRow("unsigned 32-bit top: would read back -1") << "4294967295";
         QTest::newRow("one above 32 bits") << "4294967296";
         QTest::newRow("one below signed 32 bits") << "-2147483649";
         QTest::newRow("far beyond any integer") << "99999999999999999999999";

@@ -338,7 +338,8 @@ private slots:
 
     // What single register values are shown as.
     void read_conversions_data() {
-        QTest::addColumn<QStringList>("words");  // "reference=word", "=f:float" or "=u:u32"
+        // "reference=word", "=f:float", "=u:u32" or "=fail" (the meter refuses its reads)
+        QTest::addColumn<QStringList>("words");
         QTest::addColumn<QStringList>("shown");
         QTest::newRow("cut-offs 0 and 255") << QStringList{"400135=0", "400136=255"}
                                             << QStringList{"descending=0.0", "ascending=25.5"};
@@ -360,6 +361,18 @@ private slots:
         QTest::newRow("logic output, event 3")
             << QStringList{"400154=1", "400155=3"}
             << QStringList{"type_uv1=Логический", "level_uv1=Низкий", "event_uv1=Реле дозатора"};
+        QTest::newRow("logic output, event 10 just past the last: event kept")
+            << QStringList{"400154=1", "400155=10"}
+            << QStringList{"type_uv1=Логический", "event_uv1=Обратное направление потока"};
+        QTest::newRow("logic output, event 9, the last")
+            << QStringList{"400154=1", "400155=9"}
+            << QStringList{"type_uv1=Логический", "event_uv1=Q > Qмакс. польз."};
+        QTest::newRow("logic output, event read fails: event kept, read-all goes on")
+            << QStringList{"400154=1", "400155=fail"}
+            << QStringList{"type_uv1=Логический", "event_uv1=Обратное направление потока"};
+        QTest::newRow("logic output 2, event read fails: event kept, read-all goes on")
+            << QStringList{"400156=1", "400157=fail"}
+            << QStringList{"type_uv2=Логический", "event_uv2=Обратное направление потока"};
         QTest::newRow("logic output, event 12 keeps the event")
             << QStringList{"400154=129", "400155=12"}
             << QStringList{"type_uv1=Логический", "level_uv1=Высокий",
@@ -374,6 +387,8 @@ private slots:
             << QStringList{"current_status=Без ошибок", "connection_current=Тест"};
         QTest::newRow("current state 1")
             << QStringList{"300022=1"} << QStringList{"current_status=Знач.>ВГ"};
+        QTest::newRow("current state 0x0102: the low byte, 2")
+            << QStringList{"300022=258"} << QStringList{"current_status=Знач.<НГ"};
         QTest::newRow("current state 3 keeps the text")
             << QStringList{"300022=3"} << QStringList{"current_status=Без ошибок"};
         QTest::newRow("control input 0 is high")
@@ -394,7 +409,9 @@ private slots:
         for (const QString& word : words) {
             const int reference = word.section('=', 0, 0).toInt();
             const QString value = word.section('=', 1);
-            if (value.startsWith("f:"))
+            if (value == "fail")
+                meter().add_fault({sim::FaultKind::exception, reference, reference});
+            else if (value.startsWith("f:"))
                 meter().set_float(reference, value.mid(2).toFloat());
             else if (value.startsWith("u:"))
                 meter().set_u32(reference, value.mid(2).toUInt());

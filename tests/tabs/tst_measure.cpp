@@ -1,6 +1,6 @@
 // The measurement tab against a simulated meter with fixed values: the polling cycle
-// on the wire, what each field shows, failures, stopping, tab changes, closing, and
-// the worker sharing the link with writes from the user-interface thread.
+// on the wire, what each field shows, failures, a lost link, stopping, tab changes,
+// closing, and the worker sharing the link with writes from the user-interface thread.
 #include <QTabWidget>
 #include <QTest>
 #include <cmath>
@@ -8,6 +8,7 @@
 
 #include "app/main_window.h"
 #include "link/registers.h"
+#include "link/traffic.h"
 #include "state/config.h"
 #include "support/fixture.h"
 #include "tabs/measure.h"
@@ -374,6 +375,41 @@ private slots:
         QCOMPARE(catcher->seen, QStringList{failure_message});
         QCOMPARE(buttons(tab), QStringLiteral("1 0 0"));
         QVERIFY(take_traffic(meter()).isEmpty());
+    }
+
+    // The line hangs up in the middle of a cycle: polling stops there as a failed cycle
+    // does, no try follows the one that found the link lost, and the state fields say
+    // that their words are no longer known instead of keeping the last ones.
+    void lost_link_stops_and_states_say_so() {
+        one_cycle();
+        compare_fields({"doser_state=Идет дозирование", "initialization=Проведена",
+                        "operating_mode=Сервис", "flow_direction=Обратное", "flow_range=Большой",
+                        "reference_calibration=Вкл"});
+        catcher->seen.clear();
+        meter().clear_log();
+        const uint64_t mark = traffic::last_number();
+        meter().set_fault({sim::FaultKind::hang_up, 332809, 332809});
+        press(tab, "startread");
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->polling(), 5000);
+        QTest::qWait(1200);  // a worker still polling would have tried again by now
+        QStringList tries;
+        for (const auto& entry : traffic::entries_after(mark))
+            if (entry.thread == traffic::ThreadKind::measurement)
+                tries << QString::number(entry.reference);
+        QStringList expected;
+        for (const QString& request : cycle.mid(0, cycle_index(332809) + 1))
+            expected << request.section(' ', 1, 1);
+        QCOMPARE(tries, expected);
+        QCOMPARE(catcher->seen, QStringList{failure_message});
+        QCOMPARE(buttons(tab), QStringLiteral("1 0 0"));
+        compare_fields({"doser_state=нет связи", "initialization=нет связи",
+                        "operating_mode=нет связи", "flow_direction=нет связи",
+                        "flow_range=нет связи", "reference_calibration=нет связи",
+                        "flow_lmin=12.346"});
+        // a new line for the tests after this one
+        meter().stop();
+        meter().clear_faults();
+        QVERIFY(meter().start());
     }
 
     // A failed read at a step that only shows its text: "error", and the cycle goes on.
