@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "app/user_settings.h"
 #include "state/config.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    QApplication::setOrganizationName(settings_organisation);
+    QApplication::setApplicationName(settings_application);
     QApplication app(argc, argv);
     MainWindow window;
     window.show();

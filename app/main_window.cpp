@@ -2,10 +2,13 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPointer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/busy_panel.h"
+#include "app/user_settings.h"
 #include "link/linklib.h"
 #include "link/registers.h"
 #include "link/sequence.h"
@@ -83,6 +86,7 @@ MainWindow::MainWindow() {
                                  this, [this] { open_chart(); }));
     strip->addWidget(make_button(QStringLiteral("Настройки прибора"), QStringLiteral("open_backup"),
                                  this, [this] { open_backup(); }));
+    strip->addWidget(create_more_menu());
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(strip);
     layout->addWidget(tabs);
@@ -152,6 +156,29 @@ void MainWindow::change_connection_params(const QString& text) {
 }
 
 void MainWindow::tab_changed(int position) { config::tab_num = position; }
+
+QToolButton* MainWindow::create_more_menu() {
+    load_user_settings();
+    auto* more = new QToolButton(this);
+    more->setObjectName(QStringLiteral("more_menu"));
+    more->setText(QStringLiteral("Ещё"));
+    more->setPopupMode(QToolButton::InstantPopup);
+    more->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* menu = new QMenu(more);
+    block_reads = menu->addAction(QStringLiteral("Групповое чтение"));
+    block_reads->setObjectName(QStringLiteral("block_reads"));
+    block_reads->setCheckable(true);
+    block_reads->setChecked(config::block_reads);
+    block_reads->setToolTip(
+        QStringLiteral("Соседние регистры читаются одним запросом; блок, который прибор не "
+                       "отдаёт, читается по одному"));
+    connect(block_reads, &QAction::toggled, this, [](bool on) {
+        config::block_reads = on;
+        save_block_reads(on);
+    });
+    more->setMenu(menu);
+    return more;
+}
 
 namespace {
 void bring_up(QWidget* window) {

@@ -2,6 +2,7 @@
 // state between its connect button and the connection tab's.
 #pragma once
 
+#include <QAction>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QWidget>
@@ -20,6 +21,7 @@ class Tab9;
 class ScanWindow;
 class TrafficWindow;
 class ChartWindow;
+class QToolButton;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -60,11 +62,14 @@ public:
     TrafficWindow* traffic_window = nullptr;
     ChartWindow* chart_window = nullptr;
     BackupWindow* backup_window = nullptr;
+    // "Ещё" → "Групповое чтение": on, neighbouring registers are read in one request
+    QAction* block_reads;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void show_link_state(const QString& text);
+    QToolButton* create_more_menu();
     bool mirroring_ = false;  // a watcher is writing the other button's text
 };

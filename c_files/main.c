@@ -457,3 +457,22 @@ EXPORT int reset_link_settings(void) {
     uint8_t pdu[MODBUS_MAX_PDU_LENGTH];
     return exchange(req, sizeof req, pdu) < 0 ? -1 : 0;
 }
+
+/* Optional block reads: `count` neighbouring registers (1 to 125, as many as one RTU
+ * answer holds) from `address` in one request, through the same exchange and answer
+ * check as the single reads. A Modbus exception comes back as failure 100 + code. */
+static int read_block(int function, uint16_t *words, int address, int count) {
+    if (count < 1 || count > 125 || address < 0 || address + count > 0x10000) {
+        atomic_store(&failure, failure_not_sent);
+        return -1;
+    }
+    return read_words(function, words, address, count);
+}
+
+EXPORT int read_holding_block(uint16_t *words, int address, int count) {
+    return read_block(3, words, address, count);
+}
+
+EXPORT int read_input_block(uint16_t *words, int address, int count) {
+    return read_block(4, words, address, count);
+}

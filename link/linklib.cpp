@@ -44,6 +44,10 @@ bool load_link_library(const char* path, LinkLibrary& lib, std::string& error) {
         reinterpret_cast<LinkLibrary::ReportSlaveId>(dlsym(handle, "report_slave_id"));
     l.reset_link_settings =
         reinterpret_cast<LinkLibrary::ResetLinkSettings>(dlsym(handle, "reset_link_settings"));
+    l.read_holding_block =
+        reinterpret_cast<LinkLibrary::ReadBlock>(dlsym(handle, "read_holding_block"));
+    l.read_input_block =
+        reinterpret_cast<LinkLibrary::ReadBlock>(dlsym(handle, "read_input_block"));
     lib = l;
     return true;
 }

@@ -15,6 +15,7 @@ struct LinkLibrary {
     using LinkLost = int (*)();
     using ReportSlaveId = int (*)(uint8_t*, int);
     using ResetLinkSettings = int (*)();
+    using ReadBlock = int (*)(uint16_t*, int, int);
 
     BuildServer build_server = nullptr;
     Close close_connection = nullptr;
@@ -37,6 +38,10 @@ struct LinkLibrary {
     ReportSlaveId report_slave_id = nullptr;
     // Optional: the link-settings reset (function 8) through the link, echo checked.
     ResetLinkSettings reset_link_settings = nullptr;
+    // Optional: `count` neighbouring holding / input registers from an address in one
+    // request (link/blocks.h); null when the library has none.
+    ReadBlock read_holding_block = nullptr;
+    ReadBlock read_input_block = nullptr;
 
     void* handle = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 
+#include "link/blocks.h"
 #include "link/linklib.h"
 #include "link/sequence.h"
 #include "link/traffic.h"
@@ -79,8 +80,9 @@ int retries() { return config::number_of_retries.load(); }
 IntRead read_one(int reference, LinkLibrary::ReadWords LinkLibrary::*op, int tries, unsigned mask) {
     auto words = std::make_shared<Words>();
     int address = register_address(reference);
-    if (!with_tries(tries, {false, reference, 1, words->w},
-                    [=](LinkLibrary& l) { return (l.*op)(words->w, address); }))
+    traffic::Exchange what{false, reference, 1, words->w};
+    if (!read_from_block(what, words->w) &&
+        !with_tries(tries, what, [=](LinkLibrary& l) { return (l.*op)(words->w, address); }))
         return {};
     return IntRead{static_cast<long long>(words->w[0] & mask)};
 }
@@ -88,8 +90,9 @@ IntRead read_one(int reference, LinkLibrary::ReadWords LinkLibrary::*op, int tri
 IntRead read_two(int reference, LinkLibrary::ReadWords LinkLibrary::*op) {
     auto words = std::make_shared<Words>();
     int address = register_address(reference);
-    if (!with_tries(retries(), {false, reference, 2, words->w},
-                    [=](LinkLibrary& l) { return (l.*op)(words->w, address); }))
+    traffic::Exchange what{false, reference, 2, words->w};
+    if (!read_from_block(what, words->w) &&
+        !with_tries(retries(), what, [=](LinkLibrary& l) { return (l.*op)(words->w, address); }))
         return {};
     return IntRead{static_cast<int32_t>((uint32_t(words->w[0]) << 16) | words->w[1])};
 }
@@ -97,8 +100,9 @@ IntRead read_two(int reference, LinkLibrary::ReadWords LinkLibrary::*op) {
 QString read_formatted(int reference, ValueFormat format, LinkLibrary::ReadWords LinkLibrary::*op) {
     auto words = std::make_shared<Words>();
     int address = register_address(reference);
-    if (!with_tries(retries(), {false, reference, 2, words->w},
-                    [=](LinkLibrary& l) { return (l.*op)(words->w, address); }))
+    traffic::Exchange what{false, reference, 2, words->w};
+    if (!read_from_block(what, words->w) &&
+        !with_tries(retries(), what, [=](LinkLibrary& l) { return (l.*op)(words->w, address); }))
         return read_error;
     return format_words(words->w[0], words->w[1], format);
 }

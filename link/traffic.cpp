@@ -71,6 +71,7 @@ void record(const Exchange& what, int result, std::chrono::steady_clock::time_po
                                : (input ? 4 : 3);
     e.reference = what.reference;
     e.count = what.count;
+    e.via = what.via;
     int failure = result == 0 ? 0 : 3;
     if (config::c_program && config::c_program->last_failure)
         failure = result == 0 ? 0 : config::c_program->last_failure();
@@ -154,6 +155,13 @@ QString function_text(int function) {
     return QStringLiteral("%1").arg(function, 2, 10, QChar('0'));
 }
 
+QString function_text(const Entry& e) {
+    QString text = function_text(e.function);
+    if (e.via == Via::block) text += QStringLiteral(" (блок)");
+    if (e.via == Via::fallback) text += QStringLiteral(" (вместо блока)");
+    return text;
+}
+
 QString values_text(const Entry& e) {
     QStringList words;
     for (uint16_t v : e.values) words << QString::number(v);
@@ -166,7 +174,7 @@ QString time_text(qint64 time_ms) {
 
 QString csv_header() {
     return QStringLiteral(
-        "number;time;thread;function;reference;count;values;outcome;round_trip_ms");
+        "number;time;thread;function;reference;count;values;outcome;round_trip_ms;via");
 }
 
 QString csv_line(const Entry& e) {
@@ -178,7 +186,10 @@ QString csv_line(const Entry& e) {
                        QString::number(e.count),
                        values_text(e),
                        outcome_text(e),
-                       QString::number(e.round_trip_ms, 'f', 3)}
+                       QString::number(e.round_trip_ms, 'f', 3),
+                       e.via == Via::block      ? QStringLiteral("block")
+                       : e.via == Via::fallback ? QStringLiteral("fallback")
+                                                : QString()}
         .join(';');
 }
 

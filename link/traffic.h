@@ -25,6 +25,10 @@ enum class Outcome {
     not_sent,   // refused before sending: no link
 };
 
+// How a read went: alone, as a block of neighbouring registers (link/blocks.h), or
+// alone in place of a block the meter refused or left unanswered.
+enum class Via { single, block, fallback };
+
 struct Entry {
     uint64_t number = 0;  // running number, from 1, given by the recorder
     qint64 time_ms = 0;   // wall clock at the start, ms since the epoch
@@ -36,6 +40,7 @@ struct Entry {
     Outcome outcome = Outcome::ok;
     int exception_code = 0;
     double round_trip_ms = 0;
+    Via via = Via::single;
 };
 
 inline constexpr size_t kept_entries = 10000;
@@ -54,6 +59,7 @@ struct Exchange {
     int count;
     const uint16_t* words;  // the words written, or the buffer a read fills
     int function = 0;       // 0: the register function the reference and count imply
+    Via via = Via::single;
 };
 
 // Records one try of `what`: `result` is the link library's return (0 success), the
@@ -82,10 +88,13 @@ Outcome outcome_of_failure(int failure, int* exception_code);
 QString thread_text(ThreadKind kind);
 QString outcome_text(const Entry& entry);
 QString function_text(int function);
+// The function's text, with a block or a fallback in place of one said.
+QString function_text(const Entry& entry);
 QString values_text(const Entry& entry);
 QString time_text(qint64 time_ms);
 
-// The CSV header line and one entry's line (';'-separated, no line end).
+// The CSV header line and one entry's line (';'-separated, no line end); the last
+// column says "block" or "fallback" where a read went so.
 QString csv_header();
 QString csv_line(const Entry& entry);
 

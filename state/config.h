@@ -14,6 +14,9 @@ inline std::atomic<int> response_wait_ms{500};  // response wait of the open lin
 inline std::atomic<int> tab_num{0};             // display position of the selected tab
 inline std::atomic<int> flag_stopread_measure{0};
 inline std::atomic<int> flag_read_doser{0};
+// "Групповое чтение": neighbouring registers read in one request (link/blocks.h); the
+// window loads and saves it with the user's settings
+inline std::atomic<bool> block_reads{false};
 inline int device_num = 1;  // address of the connected meter
 inline QString COM_port;    // port of the open link
 inline int rate = 0;        // bit rate of the open link

@@ -166,8 +166,27 @@ QWidget* Tab3::create_access() {
     return frame;
 }
 
+const BlockPlan& Tab3::read_all_plan() {
+    static const BlockPlan plan = {{const_filter_reg, 1},
+                                   {current_resist_reg, 2},
+                                   {reference_resist_reg, 2},
+                                   {empty_pipe_reg, 1},
+                                   {ascending_reg, 1},
+                                   {ns_empty_pipe_reg, 1},
+                                   {conductivity_reg, 1},
+                                   {enabled_empty_pipe_reg, 1},
+                                   {enabling_measurement_reg, 1},
+                                   {algoritm_compensation_reg, 1},
+                                   {calculation_weight_reg, 1},
+                                   {density_reg, 2},
+                                   {password_permissin_reg, 1},
+                                   {enabled_password_reg, 1}};
+    return plan;
+}
+
 void Tab3::readall() {
     sequence_total(14);
+    const BlockReads blocks(read_all_plan());
     select_entry(const_filter_list, read_discrete(const_filter_reg));
     // a resistance or password that gives no number ends the reading there
     if (!show_kohm(current_resist, current_resist_reg)) return;

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLineEdit>
 
+#include "link/blocks.h"
 #include "tabs/widgets.h"
 
 inline constexpr int const_filter_reg = 400147;
@@ -31,6 +32,8 @@ public:
     explicit Tab3(QWidget* parent);
 
     void readall();
+    // Every read of readall.
+    static const BlockPlan& read_all_plan();
     void entrynumberobject();
     void entryresist();
     void entryascending();

@@ -45,6 +45,41 @@ std::optional<QString> whole_reference_text(const QString& two_decimals) {
     return fixed_text(std::nearbyint(*number) + 0.0, 0);
 }
 
+const BlockPlan& reference_params_plan() {
+    static const BlockPlan plan = {
+        {R1_reg, 2}, {R2_reg, 2}, {L1_reg, 2}, {L2_reg, 2}, {kus_reg, 2}};
+    return plan;
+}
+
+const BlockPlan& read_all_plan() {
+    static const BlockPlan plan = [] {
+        BlockPlan p = {{serial_number_callibration_reg, 2}, {diameter_callibration_reg, 1}};
+        for (int reference : callibration_ranges_regs) p.push_back({reference, 1});
+        for (int reference : coefficient_regs) p.push_back({reference, 2});
+        p.insert(p.end(), {{auto_callibration_reg, 1},
+                           {const_filter_reg, 1},
+                           {current_stage_reg, 2},
+                           {reference_stage_reg, 2},
+                           {init_vv_reg, 1}});
+        p.insert(p.end(), reference_params_plan().begin(), reference_params_plan().end());
+        p.insert(p.end(), {{callibration_current_reg, 1},
+                           {current0_reg, 2},
+                           {current4_reg, 2},
+                           {current5_reg, 2},
+                           {current20_reg, 2},
+                           {callibration_current_exit_reg, 1},
+                           {callibration_connect_reg, 1},
+                           {test_consumption_reg, 2},
+                           {time_work_reg, 2},
+                           {right_int_reg, 2},
+                           {right_float_reg, 2},
+                           {return_int_reg, 2},
+                           {return_float_reg, 2}});
+        return p;
+    }();
+    return plan;
+}
+
 }  // namespace calibration
 
 namespace {
@@ -163,6 +198,7 @@ QWidget* Tab6::create_coefficients() {
 
 void Tab6::readallcallibration() {
     sequence_total(43);
+    const BlockReads blocks(read_all_plan());
     run_read_all(this, [this] {
         read_identity_and_coefficients();
         read_reference();

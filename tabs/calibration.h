@@ -11,6 +11,7 @@
 #include <array>
 #include <optional>
 
+#include "link/blocks.h"
 #include "tabs/widgets.h"
 
 namespace calibration {
@@ -75,6 +76,10 @@ inline constexpr std::array<int, 12> coefficient_regs = {
     KOplussmall_reg,   POplussmall_reg,   KOminussmall_reg,   POminussmall_reg,
     K1plusaverage_reg, P1plusaverage_reg, K1minusaverage_reg, P1minusaverage_reg,
     K2plusbig_reg,     P2plusbig_reg,     K2minusbig_reg,     P2minusbig_reg};
+
+// Every read of "Прочитать всё", and of "Прочитать" of the reference parameters.
+const BlockPlan& read_all_plan();
+const BlockPlan& reference_params_plan();
 
 // The 34 nominal diameters offered, in millimetres, ascending.
 const QStringList& diameter_callibration_list();

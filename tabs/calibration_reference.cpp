@@ -157,7 +157,10 @@ void Tab6::entrysavereferencestage() { write_discrete(1, save_reference_stage_re
 
 void Tab6::entryinitvv() { write_discrete(init_vv->currentIndex(), init_vv_reg); }
 
-void Tab6::entryreferenceparamsread() { read_reference_params(); }
+void Tab6::entryreferenceparamsread() {
+    const BlockReads blocks(reference_params_plan());
+    read_reference_params();
+}
 
 void Tab6::entryreferenceparamswrite() {
     for (size_t i = 0; i < reference_params.size(); ++i)

@@ -30,7 +30,25 @@ QLineEdit* add_value(QGridLayout* layout, int row, int column, const QString& na
     return field;
 }
 
+// The reads of one polling cycle and of "Прочитать всё", for "Групповое чтение".
+const BlockPlan cycle_reads = {{given_dose_reg, 2},        {given_dose_t_reg, 2},
+                               {dialed_dose_reg, 2},       {dialed_dose_t_reg, 2},
+                               {accumulation_time_reg, 2}, {accumulation_time_status_reg, 1}};
+
+BlockPlan read_all_reads() {
+    BlockPlan plan = {{choosed_dose_reg, 1}, {doser_calibration_reg, 1}, {fact_value_reg, 2}};
+    for (int reference : dose_regs) plan.push_back({reference, 2});
+    return plan;
+}
+
 }  // namespace
+
+const BlockPlan& doser_cycle_plan() { return cycle_reads; }
+
+const BlockPlan& doser_read_all_plan() {
+    static const BlockPlan plan = read_all_reads();
+    return plan;
+}
 
 Tab5::Tab5(QWidget* parent)
     : QFrame(parent),
@@ -214,6 +232,7 @@ void Tab5::startread_tread(int generation) {
         bool lost = false;
         {
             std::lock_guard<std::mutex> hold(lock);
+            const BlockReads blocks(doser_cycle_plan());
             for (const auto& read : reads) {
                 if (closing_) break;  // the window is closing: leave within one exchange
                 read();
@@ -296,6 +315,7 @@ void Tab5::entrychooseddose() {
 void Tab5::entryreadall() {
     talk([this] {
         sequence_total(19);
+        const BlockReads blocks(doser_read_all_plan());
         for (Lamp* lamp : lamps) lamp->setColor(LampColor::grey);
         if (!show_choosed_dose(read_discrete(choosed_dose_reg))) return;
         for (int index = 0; index < 16; ++index)

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "link/blocks.h"
 #include "link/registers.h"
 
 class Lamp;
@@ -54,6 +55,10 @@ inline constexpr std::array<int, 16> dose_regs = {
     textvariable_choosed2_dose2_reg, textvariable_choosed2_dose3_reg,
     textvariable_choosed2_dose4_reg, textvariable_choosed2_dose5_reg,
     textvariable_choosed2_dose6_reg, textvariable_choosed2_dose7_reg};
+
+// The reads of one polling cycle and of "Прочитать всё".
+const BlockPlan& doser_cycle_plan();
+const BlockPlan& doser_read_all_plan();
 
 // The doser's display position in the tab bar: the worker polls only there.
 inline constexpr int doser_tab_position = 5;

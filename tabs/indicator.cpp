@@ -162,8 +162,17 @@ void Tab4::change_block_keyboard() {
                                                                           : manual_block_only);
 }
 
+const BlockPlan& Tab4::read_all_plan() {
+    static const BlockPlan plan = {
+        {Flow_units_reg, 1},         {Volume_units_reg, 1},   {Resist_units_reg, 1},
+        {contrast_indicator_reg, 1}, {contrast_range_reg, 1}, {first_string_reg, 1},
+        {second_string_reg, 1},      {Q100_reg, 2},           {block_keyboard_reg, 1}};
+    return plan;
+}
+
 void Tab4::readall() {
     sequence_total(9);
+    const BlockReads blocks(read_all_plan());
     enabled_Flow_units->take(read_discrete(Flow_units_reg), 0, 1);
     enabled_Volume_units->take(read_discrete(Volume_units_reg), 0, 2);
     enabled_Resist_units->take(read_discrete(Resist_units_reg), 0, 1);

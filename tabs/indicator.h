@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "link/blocks.h"
 #include "tabs/widgets.h"
 
 inline constexpr int Flow_units_reg = 400139;
@@ -27,6 +28,8 @@ public:
     void watch_fields();
 
     void readall();
+    // Every read of readall.
+    static const BlockPlan& read_all_plan();
     void writeall();
     void entryFlowunits();
     void entryVolumeunits();

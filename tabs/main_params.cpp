@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "link/blocks.h"
 #include "link/frames.h"
 #include "link/registers.h"
 #include "link/values.h"
@@ -40,6 +41,68 @@ QLabel* settings_absent(QWidget* parent) {
     font.setPointSize(12);
     label->setFont(font);
     return label;
+}
+
+const BlockPlan& read_all_plan() {
+    static const BlockPlan plan = {// identity and flow measurement
+                                   {serial_number_reg, 2},
+                                   {number_object_reg, 2},
+                                   {diameter_reg, 1},
+                                   {const_main_filter_reg, 1},
+                                   {number_fast_filter_reg, 1},
+                                   {time_qsr_reg, 1},
+                                   {descending_reg, 1},
+                                   {ascending_reg, 1},
+                                   {min_consumption_reg, 2},
+                                   {m3ch_reg, 2},
+                                   {max_consumption_reg, 2},
+                                   {m3ch2_reg, 2},
+                                   // the outputs of every type
+                                   {active_level_reg1, 1},
+                                   {connection_uv1_reg, 1},
+                                   {period_impulse_uv1_reg, 1},
+                                   {koe_kp_reg_uv1, 2},
+                                   {koe_kpm_reg_uv1, 2},
+                                   {max_consumption_lmin_reg_uv1, 2},
+                                   {max_frequence_reg_uv1, 1},
+                                   {emergency_frequence_reg_uv1, 1},
+                                   {active_level_reg2, 1},
+                                   {connection_uv2_reg, 1},
+                                   {period_impulse_uv2_reg, 1},
+                                   {koe_kp_reg_uv2, 2},
+                                   {koe_kpm_reg_uv2, 2},
+                                   {max_consumption_lmin_reg_uv2, 2},
+                                   {max_frequence_reg_uv2, 1},
+                                   {emergency_frequence_reg_uv2, 1},
+                                   // output test, current output
+                                   {test_mode_reg, 1},
+                                   {f1_reg, 1},
+                                   {f2_reg, 1},
+                                   {range_work_reg, 1},
+                                   {connection_current_reg, 1},
+                                   {smoothing_constant_reg, 1},
+                                   {high_limit_reg, 2},
+                                   {low_limit_reg, 2},
+                                   {high_limitkg_reg, 2},
+                                   {low_limitkg_reg, 2},
+                                   {current_status_reg, 1},
+                                   {consumption_test_reg, 2},
+                                   // control input, link settings, HART
+                                   {active_level_reg, 1},
+                                   {address_connection_reg, 1},
+                                   {rts_reg, 1},
+                                   {rate_reg, 1},
+                                   {delay_reg, 1},
+                                   {protocol_reg, 1},
+                                   {short_adress_reg, 1},
+                                   {current_formulation_reg, 1},
+                                   {time_current_reg, 2},
+                                   {fix_current_reg, 2},
+                                   {q_low_reg, 2},
+                                   {q_high_reg, 2},
+                                   {test_mode_hart_reg, 1},
+                                   {test_consumption_reg, 2}};
+    return plan;
 }
 
 }  // namespace main_params
@@ -272,6 +335,7 @@ void Tab2::select_tab_notebook_perifery(int index) {
 
 void Tab2::readall() {
     sequence_total(56);  // both outputs of frequency type; other types read fewer
+    const BlockReads blocks(read_all_plan());
     show_read(serial_number, read_discrete32(serial_number_reg));
     show_read(number_object, read_discrete32(number_object_reg));
     show_read(diameter, read_16(diameter_reg));

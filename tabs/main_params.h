@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
+#include "link/blocks.h"
 #include "tabs/widgets.h"
 
 // Register references of the page (a namespace of their own: other tabs use some
@@ -80,6 +81,9 @@ inline constexpr int q_low_reg = 449499;
 inline constexpr int q_high_reg = 449497;
 inline constexpr int test_mode_hart_reg = 400197;
 inline constexpr int test_consumption_reg = 449501;
+
+// Every read "Прочитать всё" may make, whatever the outputs' types.
+const BlockPlan& read_all_plan();
 
 }  // namespace main_params
 

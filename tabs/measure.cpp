@@ -44,6 +44,39 @@ const int temperature_reg = 349225;
 const int current_stage_reg = 349215;
 const int outp_signal_reg = 316396;
 
+// Every read of the cycle, for "Групповое чтение".
+const BlockPlan cycle_reads = {
+    {flow_reg, 2},
+    {flow_user_avg_reg, 2},
+    {mass_flow_reg, 2},
+    {flow_max_reg, 2},
+    {time_work_reg, 2},
+    {right_int_reg, 2},
+    {right_float_reg, 2},
+    {return_int_reg, 2},
+    {return_float_reg, 2},
+    {mass_right_int_reg, 2},
+    {mass_right_float_reg, 2},
+    {mass_return_int_reg, 2},
+    {mass_return_float_reg, 2},
+    {dialed_dose_reg, 2},
+    {dialed_dose_t_reg, 2},
+    {accumulation_time_reg, 2},
+    {accumulation_time_status_reg, 1},
+    {frequency_out1_reg, 2},
+    {frequency_out2_reg, 2},
+    {current_out_reg, 1},
+    {ini_reg, 2},
+    {state_word2_reg, 2},
+    {checksum_reg, 1},
+    {work_mode_reg, 1},
+    {flow_range_reg, 1},
+    {current_resist_reg, 2},
+    {temperature_reg, 2},
+    {current_stage_reg, 2},
+    {outp_signal_reg, 1},
+};
+
 const QString failure_text =
     QStringLiteral("Во время чтения возникли ошибки. Периодическое чтение остановлено.");
 
@@ -72,6 +105,8 @@ QString bit_text(long long word, int mask, const char* zero, const char* one) {
 }  // namespace
 
 namespace measure {
+
+const BlockPlan& cycle_plan() { return cycle_reads; }
 
 std::optional<QString> flow_m3h_text(const QString& lmin_text) {
     auto value = parse_number(lmin_text);
@@ -356,6 +391,7 @@ void Tab1::light(int word, long long value) {
 // One cycle: the 29 reads in the meter's register order, each followed by the fields it feeds.
 void Tab1::read_cycle() {
     using namespace measure;
+    const BlockReads blocks(cycle_plan());
 
     QString flow = polled(read_entry_input, flow_reg, format_float3);
     QString flow_shown = needed(refixed_text(flow, 3));

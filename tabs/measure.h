@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/blocks.h"
 #include "link/registers.h"
 
 class QLineEdit;
@@ -18,6 +19,9 @@ class Lamp;
 // What the tab computes from read texts. A nullopt result means the text is no
 // number: the polling cycle stops there.
 namespace measure {
+
+// The reads of one polling cycle.
+const BlockPlan& cycle_plan();
 
 // l/min -> m3/h (÷ 1000 × 60) and m3/h -> l/min (× 1000 ÷ 60), three decimals.
 std::optional<QString> flow_m3h_text(const QString& lmin_text);

@@ -60,8 +60,15 @@ void Tab9::guarded(const std::function<void()>& write) {
     }
 }
 
+const BlockPlan& Tab9::read_all_plan() {
+    static const BlockPlan plan = {
+        {adress_settings_reg, 1}, {rate_settings_reg, 1}, {pause_reg, 1}, {delay_reg, 1}};
+    return plan;
+}
+
 void Tab9::readparameters() {
     sequence_total(4);
+    const BlockReads blocks(read_all_plan());
     show_read(adress_settings, read_discrete(adress_settings_reg));
     select_entry(rate_settings_list, read_discrete(rate_settings_reg));
     show_read(pause, read_discrete(pause_reg));

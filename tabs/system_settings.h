@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <functional>
 
+#include "link/blocks.h"
+
 inline constexpr int adress_settings_reg = 400001;
 inline constexpr int rate_settings_reg = 400003;
 inline constexpr int pause_reg = 416385;
@@ -17,6 +19,8 @@ public:
     explicit Tab9(QWidget* parent);
 
     void readparameters();
+    // Every read of readparameters.
+    static const BlockPlan& read_all_plan();
     void writeadress();
     void writerate();
     void writepause();

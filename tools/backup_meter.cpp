@@ -42,6 +42,13 @@ void write_setting_words(const Setting& setting, const std::vector<uint16_t>& wo
 
 }  // namespace
 
+BlockPlan settings_plan() {
+    BlockPlan plan;
+    for (const Setting& setting : settings_table())
+        plan.push_back({setting.reference, register_count(setting.kind)});
+    return plan;
+}
+
 std::optional<std::vector<uint16_t>> read_setting_words(const Setting& setting) {
     if (register_count(setting.kind) == 1) {
         const IntRead r = read_16(setting.reference);
@@ -57,6 +64,7 @@ std::optional<Backup> read_meter(const QString& identification,
                                  const std::function<bool(int, int)>& step) {
     const auto& table = settings_table();
     const int total = static_cast<int>(table.size());
+    const BlockReads blocks(settings_plan());
     Backup backup;
     backup.identification = identification;
     backup.date = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);

@@ -6,7 +6,11 @@
 #include <optional>
 #include <vector>
 
+#include "link/blocks.h"
 #include "tools/backup_file.h"
+
+// Every read of read_meter: the settings table's registers.
+BlockPlan settings_plan();
 
 // Reads one setting's register words; none when the read failed.
 std::optional<std::vector<uint16_t>> read_setting_words(const Setting& setting);

@@ -34,6 +34,8 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(rows_.size())) return {};
     const traffic::Entry& e = rows_[size_t(index.row())];
     if (role == Qt::ForegroundRole && failed(e)) return QColor(Qt::red);
+    // a read made alone because its block was refused stands out from the rest
+    if (role == Qt::BackgroundRole && e.via == traffic::Via::fallback) return QColor(255, 240, 200);
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
         case 0:
@@ -43,7 +45,7 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
         case 2:
             return traffic::thread_text(e.thread);
         case 3:
-            return traffic::function_text(e.function);
+            return traffic::function_text(e);
         case 4:
             return e.reference ? QString::number(e.reference) : QString();
         case 5:
@@ -95,6 +97,8 @@ void TrafficCounters::add(const traffic::Entry& e) {
     if (e.outcome == Outcome::timeout) ++timeouts;
     if (e.outcome == Outcome::bad_crc) ++crc_errors;
     if (e.outcome == Outcome::exception) ++exceptions;
+    if (e.via == traffic::Via::block) ++blocks;
+    if (e.via == traffic::Via::fallback) ++fallbacks;
     if (e.outcome != Outcome::timeout) {
         // a timeout's time is the wait, not a round trip
         round_trip_sum_ms += e.round_trip_ms;
@@ -129,6 +133,8 @@ TrafficWindow::TrafficWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     timeouts_ = count_counter(2, QStringLiteral("Таймаутов"), QStringLiteral("timeouts"));
     crc_errors_ = count_counter(3, QStringLiteral("Ошибок CRC"), QStringLiteral("crc_errors"));
     exceptions_ = count_counter(4, QStringLiteral("Исключений"), QStringLiteral("exceptions"));
+    blocks_ = count_counter(5, QStringLiteral("Блоков"), QStringLiteral("blocks"));
+    fallbacks_ = count_counter(6, QStringLiteral("Вместо блоков"), QStringLiteral("fallbacks"));
     auto* times = make_frame(QString(), this);
     auto time_counter = [&](int column, const QString& label, const QString& name) {
         return counter(times, column, label, name, QStringLiteral("0.0"));
@@ -238,6 +244,8 @@ void TrafficWindow::show_counters() {
     timeouts_->setText(QString::number(counters.timeouts));
     crc_errors_->setText(QString::number(counters.crc_errors));
     exceptions_->setText(QString::number(counters.exceptions));
+    blocks_->setText(QString::number(counters.blocks));
+    fallbacks_->setText(QString::number(counters.fallbacks));
     mean_round_trip_->setText(QString::number(counters.mean_round_trip_ms(), 'f', 1));
     worst_round_trip_->setText(QString::number(counters.worst_round_trip_ms, 'f', 1));
     failure_share_->setText(

@@ -38,6 +38,8 @@ struct TrafficCounters {
     long long timeouts = 0;
     long long crc_errors = 0;
     long long exceptions = 0;
+    long long blocks = 0;     // block requests ("Групповое чтение")
+    long long fallbacks = 0;  // reads made alone in place of a refused block
     double round_trip_sum_ms = 0;
     double worst_round_trip_ms = 0;
 
@@ -75,6 +77,8 @@ private:
     QLineEdit* timeouts_;
     QLineEdit* crc_errors_;
     QLineEdit* exceptions_;
+    QLineEdit* blocks_;
+    QLineEdit* fallbacks_;
     QLineEdit* mean_round_trip_;
     QLineEdit* worst_round_trip_;
     QLineEdit* failure_share_;
