@@ -1,11 +1,14 @@
 #include "main_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPointer>
 #include <QVBoxLayout>
 
 #include "app/busy_panel.h"
+#include "link/change_log.h"
 #include "link/linklib.h"
 #include "link/registers.h"
 #include "link/sequence.h"
@@ -21,6 +24,7 @@
 #include "tabs/system_settings.h"
 #include "tabs/widgets.h"
 #include "tools/backup_window.h"
+#include "tools/change_log_window.h"
 #include "tools/chart_window.h"
 #include "tools/scan_window.h"
 #include "tools/traffic_window.h"
@@ -83,6 +87,7 @@ MainWindow::MainWindow() {
                                  this, [this] { open_chart(); }));
     strip->addWidget(make_button(QStringLiteral("Настройки прибора"), QStringLiteral("open_backup"),
                                  this, [this] { open_backup(); }));
+    add_record_menu(strip);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(strip);
     layout->addWidget(tabs);
@@ -151,7 +156,10 @@ void MainWindow::change_connection_params(const QString& text) {
     mirroring_ = false;
 }
 
-void MainWindow::tab_changed(int position) { config::tab_num = position; }
+void MainWindow::tab_changed(int position) {
+    config::tab_num = position;
+    change_log::set_origin(tabs->tabText(position));  // where the next writes come from
+}
 
 namespace {
 void bring_up(QWidget* window) {
@@ -204,6 +212,26 @@ void MainWindow::open_backup() {
     bring_up(backup_window);
 }
 
+// The record of a service visit: its windows open from one menu button beside the tools.
+void MainWindow::add_record_menu(QHBoxLayout* strip) {
+    change_log::set_origin(tabs->tabText(tabs->currentIndex()));
+    change_log_action = new QAction(QStringLiteral("Журнал изменений"), this);
+    change_log_action->setObjectName(QStringLiteral("open_change_log"));
+    connect(change_log_action, &QAction::triggered, this, [this] { open_change_log(); });
+    addAction(change_log_action);
+    auto* more = new QPushButton(QStringLiteral("Ещё"), this);
+    more->setObjectName(QStringLiteral("more"));
+    auto* menu = new QMenu(more);
+    menu->addAction(change_log_action);
+    more->setMenu(menu);
+    strip->addWidget(more);
+}
+
+void MainWindow::open_change_log() {
+    if (!change_log_window) change_log_window = new ChangeLogWindow(this);
+    bring_up(change_log_window);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (sequence_running()) {
         // held until the sequence ends or is cancelled
@@ -224,5 +252,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     for (QWidget* tool : {static_cast<QWidget*>(scan_window), static_cast<QWidget*>(traffic_window),
                           static_cast<QWidget*>(chart_window)})
         if (tool) tool->close();
+    if (change_log_window) change_log_window->close();
     event->accept();
 }

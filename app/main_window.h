@@ -20,6 +20,9 @@ class Tab9;
 class ScanWindow;
 class TrafficWindow;
 class ChartWindow;
+class ChangeLogWindow;
+class QAction;
+class QHBoxLayout;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -42,6 +45,11 @@ public:
     // The search's "Подключиться": the connection tab takes the meter and connects.
     void connect_to(int address, const QString& port, int rate);
     bool link_open() const;
+
+    // The record of a service visit, reached from the strip's menu "Ещё".
+    void open_change_log();  // "Журнал изменений"
+    QAction* change_log_action;
+    ChangeLogWindow* change_log_window = nullptr;
 
     ActionButton* connect_button;
     QLineEdit* channel_state;
@@ -66,5 +74,6 @@ protected:
 
 private:
     void show_link_state(const QString& text);
+    void add_record_menu(QHBoxLayout* strip);
     bool mirroring_ = false;  // a watcher is writing the other button's text
 };

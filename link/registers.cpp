@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "link/change_log.h"
 #include "link/linklib.h"
 #include "link/sequence.h"
 #include "link/traffic.h"
@@ -53,15 +54,17 @@ int exchange_try(const traffic::Exchange& what, const LinkCall& call) {
 // `what.words` points into the access's shared words, which the job keeps alive.
 bool with_tries(int tries, const traffic::Exchange& what, const LinkCall& call) {
     begin_access(what.write);
+    change_log::Access noted(what.write, what.reference, what.count, what.words);
     for (int i = 0; i < tries; ++i) {
-        if (run_link_request([what, call] { return exchange_try(what, call); }) == 0) return true;
+        if (run_link_request([what, call] { return exchange_try(what, call); }) == 0)
+            return noted.done(true);
         if (link_was_lost()) {
             tell_link_lost();
             break;
         }
     }
     ++failed_here;
-    return false;
+    return noted.done(false);
 }
 
 int retries() { return config::number_of_retries.load(); }

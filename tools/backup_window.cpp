@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "link/change_log.h"
 #include "tabs/widgets.h"
 
 namespace {
@@ -249,6 +250,7 @@ void BackupWindow::restoresettings() {
         report(QStringLiteral("Восстановление отменено"));
         return;
     }
+    change_log::OriginScope origin(QStringLiteral("Настройки прибора: восстановление"));
     const std::vector<Restored> results = restore_settings(chosen);
     QStringList mismatches;
     for (const Restored& r : results) {
