@@ -26,6 +26,7 @@
 #include "tools/backup_window.h"
 #include "tools/change_log_window.h"
 #include "tools/chart_window.h"
+#include "tools/report_window.h"
 #include "tools/scan_window.h"
 #include "tools/traffic_window.h"
 
@@ -219,10 +220,15 @@ void MainWindow::add_record_menu(QHBoxLayout* strip) {
     change_log_action->setObjectName(QStringLiteral("open_change_log"));
     connect(change_log_action, &QAction::triggered, this, [this] { open_change_log(); });
     addAction(change_log_action);
+    report_action = new QAction(QStringLiteral("Отчёт"), this);
+    report_action->setObjectName(QStringLiteral("open_report"));
+    connect(report_action, &QAction::triggered, this, [this] { open_report(); });
+    addAction(report_action);
     auto* more = new QPushButton(QStringLiteral("Ещё"), this);
     more->setObjectName(QStringLiteral("more"));
     auto* menu = new QMenu(more);
     menu->addAction(change_log_action);
+    menu->addAction(report_action);
     more->setMenu(menu);
     strip->addWidget(more);
 }
@@ -230,6 +236,12 @@ void MainWindow::add_record_menu(QHBoxLayout* strip) {
 void MainWindow::open_change_log() {
     if (!change_log_window) change_log_window = new ChangeLogWindow(this);
     bring_up(change_log_window);
+}
+
+void MainWindow::open_report() {
+    if (!report_window)
+        report_window = new ReportWindow([this] { return device_name->text(); }, tab1, this);
+    bring_up(report_window);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -253,5 +265,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
                           static_cast<QWidget*>(chart_window)})
         if (tool) tool->close();
     if (change_log_window) change_log_window->close();
+    if (report_window) report_window->close();
     event->accept();
 }

@@ -21,6 +21,7 @@ class ScanWindow;
 class TrafficWindow;
 class ChartWindow;
 class ChangeLogWindow;
+class ReportWindow;
 class QAction;
 class QHBoxLayout;
 
@@ -50,6 +51,9 @@ public:
     void open_change_log();  // "Журнал изменений"
     QAction* change_log_action;
     ChangeLogWindow* change_log_window = nullptr;
+    void open_report();  // "Отчёт"
+    QAction* report_action;
+    ReportWindow* report_window = nullptr;
 
     ActionButton* connect_button;
     QLineEdit* channel_state;

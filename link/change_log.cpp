@@ -146,6 +146,12 @@ void set_meter(const QString& port, int address) {
         port.isEmpty() ? QString::number(address) : QStringLiteral("%1 #%2").arg(port).arg(address);
 }
 
+QString current_meter() {
+    Log& l = log();
+    std::lock_guard<std::mutex> hold(l.lock);
+    return l.meter;
+}
+
 void set_origin(const QString& origin) {
     Log& l = log();
     std::lock_guard<std::mutex> hold(l.lock);
