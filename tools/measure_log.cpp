@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
 #include <charconv>
@@ -154,43 +156,28 @@ int column_of(const QList<QByteArray>& header, const char* label) {
     return -1;
 }
 
-bool read_file(const QString& path, std::vector<FlowPoint>& points, QString& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Файл %1 не открывается: %2").arg(path, file.errorString());
-        return false;
-    }
-    const qint64 size = file.size();
-    const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
-    QByteArray whole;
-    if (!mapped && size > 0) whole = file.readAll();
-    const char* p = mapped ? reinterpret_cast<const char*>(mapped) : whole.constData();
-    const char* end = p + (mapped ? size : whole.size());
-    if (end - p >= 3 && std::memcmp(p, bom.constData(), 3) == 0) p += 3;
-    const char* line_end = static_cast<const char*>(std::memchr(p, '\n', end - p));
-    if (!line_end) line_end = end;
-    const QList<QByteArray> header = QByteArray(p, line_end - p).trimmed().split(separator);
-    const int flow = column_of(header, "Q, л/мин");
-    const int avg = column_of(header, "Q ср. польз. л/мин");
-    const int mark = header.size() - 1;
-    if (header.value(0) != "Время" || flow < 0 || avg < 0 || header.value(mark) != "Сбой") {
-        error = QStringLiteral("Файл %1 не является записью измерений").arg(path);
-        return false;
-    }
-    TimeReader time;
+struct Columns {
+    int flow;
+    int avg;
+};
+
+// Reads the whole rows in [p, end) and returns where the first row not ended by a line
+// end begins.
+const char* read_rows(const char* p, const char* end, Columns columns, TimeReader& time,
+                      std::vector<FlowPoint>& points) {
     const char* fields[64];
-    const int wanted = std::max(flow, avg) + 1;
-    for (p = line_end < end ? line_end + 1 : end; p < end; p = line_end + 1) {
+    const int wanted = std::max(columns.flow, columns.avg) + 1;
+    for (const char* line_end; p < end; p = line_end + 1) {
         line_end = static_cast<const char*>(std::memchr(p, '\n', end - p));
-        if (!line_end) break;  // a last row cut short (its line end is written with it)
+        if (!line_end) return p;
         // the fields up to the two flows; the mark is the last field of the line
         int count = 0;
         fields[count++] = p;
         for (const char* c = p; c < line_end && count <= wanted; ++c)
             if (*c == separator) fields[count++] = c + 1;
-        if (count <= wanted) continue;  // a row cut short, or a failed cycle's empty values
+        if (count <= wanted) continue;  // a row cut short
         const char* last = line_end;
-        while (last > p && (last[-1] == '\r')) --last;
+        while (last > p && last[-1] == '\r') --last;
         if (last > p && last[-1] != separator) continue;  // marked as failed
         FlowPoint point;
         if (!time.read(fields[0], line_end, point.time_ms)) continue;
@@ -200,8 +187,48 @@ bool read_file(const QString& path, std::vector<FlowPoint>& points, QString& err
                 static_cast<const char*>(std::memchr(from, separator, line_end - from));
             return std::from_chars(from, to ? to : line_end, out).ec == std::errc();
         };
-        if (!number(flow, point.flow) || !number(avg, point.flow_avg)) continue;
+        if (!number(columns.flow, point.flow) || !number(columns.avg, point.flow_avg)) continue;
         points.push_back(point);
+    }
+    return p;
+}
+
+// Read in large blocks into one buffer: a week of logs is half a gigabyte, and mapping
+// it costs a page fault every 4 KiB.
+bool read_file(const QString& path, std::vector<char>& buffer, std::vector<FlowPoint>& points,
+               QString& error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Файл %1 не открывается: %2").arg(path, file.errorString());
+        return false;
+    }
+    constexpr qint64 block = 4 << 20;
+    buffer.resize(block);
+    qint64 held = file.read(buffer.data(), block);
+    if (held < 0) held = 0;
+    const char* p = buffer.data();
+    const char* end = p + held;
+    if (end - p >= 3 && std::memcmp(p, bom.constData(), 3) == 0) p += 3;
+    const char* line_end = static_cast<const char*>(std::memchr(p, '\n', end - p));
+    const QList<QByteArray> header =
+        QByteArray(p, (line_end ? line_end : end) - p).trimmed().split(separator);
+    const Columns columns{column_of(header, "Q, л/мин"), column_of(header, "Q ср. польз. л/мин")};
+    if (!line_end || header.value(0) != "Время" || columns.flow < 0 || columns.avg < 0 ||
+        header.value(header.size() - 1) != "Сбой") {
+        error = QStringLiteral("Файл %1 не является записью измерений").arg(path);
+        return false;
+    }
+    TimeReader time;
+    p = line_end + 1;
+    for (;;) {
+        const char* rest = read_rows(p, end, columns, time, points);
+        // a row longer than a block is no row of ours: the block moves past it
+        const qint64 kept = end - rest < block ? end - rest : 0;
+        std::memmove(buffer.data(), rest, size_t(kept));
+        const qint64 got = file.read(buffer.data() + kept, block - kept);
+        if (got <= 0) break;  // what is left is a last row cut short
+        p = buffer.data();
+        end = p + kept + got;
     }
     return true;
 }
@@ -209,10 +236,30 @@ bool read_file(const QString& path, std::vector<FlowPoint>& points, QString& err
 }  // namespace
 
 bool read_flow_history(const QStringList& paths, std::vector<FlowPoint>& points, QString& error) {
+    // one buffer and one vector for every file: in a virtual machine each page touched
+    // for the first time costs more than parsing the rows on it
     points.clear();
-    for (const QString& path : paths)
-        if (!read_file(path, points, error)) return false;
-    std::stable_sort(points.begin(), points.end(),
-                     [](const FlowPoint& a, const FlowPoint& b) { return a.time_ms < b.time_ms; });
+    qint64 bytes = 0;
+    for (const QString& path : paths) bytes += QFileInfo(path).size();
+    points.reserve(size_t(bytes / 200));
+    // a day's files in the order they were written: "…-2031-03-14.csv" before "…-2.csv"
+    QStringList ordered = paths;
+    auto key = [](const QString& path) {
+        const QString name = QFileInfo(path).completeBaseName();
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^(.*\\d{4}-\\d\\d-\\d\\d)(?:-(\\d+))?$"))
+                .match(name);
+        if (!m.hasMatch()) return std::make_pair(name, 0);
+        return std::make_pair(m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt());
+    };
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [&](const QString& a, const QString& b) { return key(a) < key(b); });
+    std::vector<char> buffer;
+    for (const QString& path : ordered)
+        if (!read_file(path, buffer, points, error)) return false;
+    // files are read in any order; rows within a file are in time order
+    auto earlier = [](const FlowPoint& a, const FlowPoint& b) { return a.time_ms < b.time_ms; };
+    if (!std::is_sorted(points.begin(), points.end(), earlier))
+        std::stable_sort(points.begin(), points.end(), earlier);
     return true;
 }
