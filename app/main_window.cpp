@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -9,6 +10,7 @@
 
 #include "app/busy_panel.h"
 #include "app/user_settings.h"
+#include "link/change_log.h"
 #include "link/linklib.h"
 #include "link/registers.h"
 #include "link/sequence.h"
@@ -24,7 +26,9 @@
 #include "tabs/system_settings.h"
 #include "tabs/widgets.h"
 #include "tools/backup_window.h"
+#include "tools/change_log_window.h"
 #include "tools/chart_window.h"
+#include "tools/report_window.h"
 #include "tools/scan_window.h"
 #include "tools/traffic_window.h"
 
@@ -155,7 +159,10 @@ void MainWindow::change_connection_params(const QString& text) {
     mirroring_ = false;
 }
 
-void MainWindow::tab_changed(int position) { config::tab_num = position; }
+void MainWindow::tab_changed(int position) {
+    config::tab_num = position;
+    change_log::set_origin(tabs->tabText(position));  // where the next writes come from
+}
 
 QToolButton* MainWindow::create_more_menu() {
     load_user_settings();
@@ -176,6 +183,7 @@ QToolButton* MainWindow::create_more_menu() {
         config::block_reads = on;
         save_block_reads(on);
     });
+    add_record_menu(menu);
     more->setMenu(menu);
     return more;
 }
@@ -231,6 +239,33 @@ void MainWindow::open_backup() {
     bring_up(backup_window);
 }
 
+// The record of a service visit: its windows open from the menu beside the tools.
+void MainWindow::add_record_menu(QMenu* menu) {
+    change_log::set_origin(tabs->tabText(tabs->currentIndex()));
+    change_log_action = new QAction(QStringLiteral("Журнал изменений"), this);
+    change_log_action->setObjectName(QStringLiteral("open_change_log"));
+    connect(change_log_action, &QAction::triggered, this, [this] { open_change_log(); });
+    addAction(change_log_action);
+    report_action = new QAction(QStringLiteral("Отчёт"), this);
+    report_action->setObjectName(QStringLiteral("open_report"));
+    connect(report_action, &QAction::triggered, this, [this] { open_report(); });
+    addAction(report_action);
+    menu->addSeparator();
+    menu->addAction(change_log_action);
+    menu->addAction(report_action);
+}
+
+void MainWindow::open_change_log() {
+    if (!change_log_window) change_log_window = new ChangeLogWindow(this);
+    bring_up(change_log_window);
+}
+
+void MainWindow::open_report() {
+    if (!report_window)
+        report_window = new ReportWindow([this] { return device_name->text(); }, tab1, this);
+    bring_up(report_window);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (sequence_running()) {
         // a close is an "Отмена" first: the sequence ends at its wait, nothing more is
@@ -253,5 +288,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     for (QWidget* tool : {static_cast<QWidget*>(scan_window), static_cast<QWidget*>(traffic_window),
                           static_cast<QWidget*>(chart_window)})
         if (tool) tool->close();
+    if (change_log_window) change_log_window->close();
+    if (report_window) report_window->close();
     event->accept();
 }

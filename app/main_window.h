@@ -22,6 +22,10 @@ class ScanWindow;
 class TrafficWindow;
 class ChartWindow;
 class QToolButton;
+class ChangeLogWindow;
+class ReportWindow;
+class QAction;
+class QMenu;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -44,6 +48,14 @@ public:
     // The search's "Подключиться": the connection tab takes the meter and connects.
     void connect_to(int address, const QString& port, int rate);
     bool link_open() const;
+
+    // The record of a service visit, reached from the strip's menu "Ещё".
+    void open_change_log();  // "Журнал изменений"
+    QAction* change_log_action;
+    ChangeLogWindow* change_log_window = nullptr;
+    void open_report();  // "Отчёт"
+    QAction* report_action;
+    ReportWindow* report_window = nullptr;
 
     ActionButton* connect_button;
     QLineEdit* channel_state;
@@ -71,5 +83,6 @@ protected:
 private:
     void show_link_state(const QString& text);
     QToolButton* create_more_menu();
+    void add_record_menu(QMenu* menu);
     bool mirroring_ = false;  // a watcher is writing the other button's text
 };

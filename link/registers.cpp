@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "link/blocks.h"
+#include "link/change_log.h"
 #include "link/linklib.h"
 #include "link/sequence.h"
 #include "link/traffic.h"
@@ -62,9 +63,10 @@ int exchange_try(const traffic::Exchange& what, const LinkCall& call) {
 // `what.words` points into the access's shared words, which the job keeps alive.
 bool with_tries(int tries, const traffic::Exchange& what, const LinkCall& call) {
     begin_access(what.write);
+    change_log::Access noted(what.write, what.reference, what.count, what.words);
     for (int i = 0; i < tries; ++i) {
         last_failure_here = run_link_request([what, call] { return exchange_try(what, call); });
-        if (last_failure_here == 0) return true;
+        if (last_failure_here == 0) return noted.done(true);
         if (link_was_lost()) {
             ++losses;
             tell_link_lost();
@@ -72,7 +74,7 @@ bool with_tries(int tries, const traffic::Exchange& what, const LinkCall& call) 
         }
     }
     ++failed_here;
-    return false;
+    return noted.done(false);
 }
 
 int retries() { return config::number_of_retries.load(); }

@@ -1,5 +1,6 @@
 #include "measure.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -210,9 +211,10 @@ Tab1::Tab1(QWidget* parent) : QFrame(parent) {
     stop_button_ = make_button("Стоп чтения", "stopread", this, [this] { stopread(); });
 
     // Labelled display fields in two columns: label and field side by side.
-    auto field = [](QGroupBox* frame, int row, int column, const QString& label,
-                    const QString& name, const QString& text) {
+    auto field = [this](QGroupBox* frame, int row, int column, const QString& label,
+                        const QString& name, const QString& text) {
         auto* display = make_display(name, text, frame);
+        cycle_fields_.push_back(display);
         grid(frame)->addWidget(label_for(display, label, frame), row, column * 2);
         grid(frame)->addWidget(display, row, column * 2 + 1);
         return display;
@@ -342,14 +344,17 @@ void Tab1::startread_tread() {
         while (config::tab_num == 1 && config::flag_stopread_measure != 1) {
             if (closing_) return;
             read_cycle();
+            hand_cycle(true);
         }
     } catch (const CycleFailed&) {
         if (closing_) return;  // the window is gone: no message after it
         failed = config::flag_stopread_measure == 0;
+        if (failed) hand_cycle(false);
     } catch (const LinkLost&) {
         if (closing_) return;
         failed = config::flag_stopread_measure == 0;
         lost = true;
+        if (failed) hand_cycle(false);
     } catch (const Closing&) {
         return;
     }
@@ -386,6 +391,38 @@ void Tab1::light(int word, long long value) {
         LampColor color = (value & bits[i].mask) ? LampColor::red : LampColor::grey;
         on_ui_thread(this, [lamp, color] { lamp->setColor(color); });
     }
+}
+
+// The whole cycle for the measurement log and the report, handed over after the
+// cycle's texts, so the fields hold them when it arrives.
+void Tab1::hand_cycle(bool ok) {
+    const qint64 time = QDateTime::currentMSecsSinceEpoch();
+    const long long word1 = ok ? word1_ : 0, word2 = ok ? word2_ : 0;
+    on_ui_thread(this, [this, time, ok, word1, word2] {
+        measure::Cycle cycle{time, ok, {}, word1, word2};
+        if (ok)
+            for (QLineEdit* field : cycle_fields_) cycle.values << field->text();
+        emit cycle_read(cycle);
+    });
+}
+
+QStringList Tab1::cycle_labels() const {
+    QStringList labels;
+    for (QLineEdit* field : cycle_fields_) labels << field->accessibleName();
+    return labels;
+}
+
+bool Tab1::read_one_cycle() {
+    if (polling_) return false;
+    try {
+        read_cycle();
+        hand_cycle(true);
+    } catch (const CycleFailed&) {
+        hand_cycle(false);
+    } catch (const Closing&) {
+        return false;
+    }
+    return true;
 }
 
 // One cycle: the 29 reads in the meter's register order, each followed by the fields it feeds.
@@ -433,7 +470,8 @@ void Tab1::read_cycle() {
     word1_ = whole(polled(read_discrete32_input, ini_reg));
     light(1, word1_);
     show_from_worker(initialization_, initialization_text(word1_));
-    light(2, whole(polled(read_discrete32_input, state_word2_reg)));
+    word2_ = whole(polled(read_discrete32_input, state_word2_reg));
+    light(2, word2_);
 
     show_from_worker(checksum_, checksum_text(whole(polled(read_16_input, checksum_reg))));
     IntRead mode = polled(read_discrete_input, work_mode_reg);

@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QStringList>
+#include <QtGlobal>
 #include <atomic>
 #include <optional>
 #include <thread>
@@ -70,6 +71,16 @@ QString reference_calibration_text(long long word1);
 const QStringList& operating_mode_texts();
 const QStringList& flow_range_texts();
 
+// One polling cycle as the tab showed it: the texts of its fields (in the order of
+// Tab1::cycle_labels()) and the two state words; a failed cycle carries no values.
+struct Cycle {
+    qint64 time_ms = 0;  // when its last read ended, ms since the epoch
+    bool ok = false;
+    QStringList values;
+    long long word1 = 0;
+    long long word2 = 0;
+};
+
 }  // namespace measure
 
 class Tab1 : public QFrame {
@@ -85,7 +96,16 @@ public:
     // True from a start until the worker's end has been shown: a start does nothing then.
     bool polling() const { return polling_; }
 
+    // The labels of the fields a cycle fills, in the order of measure::Cycle::values.
+    QStringList cycle_labels() const;
+    // Runs one cycle on the calling (window's) thread, shown and handed over as a
+    // polled one is; false, doing nothing, while the worker polls (take its next cycle).
+    bool read_one_cycle();
+
 signals:
+    // After every cycle (a failed one included), on the user-interface thread, once the
+    // cycle's texts are shown.
+    void cycle_read(const measure::Cycle& cycle);
     // A cycle showed these flow texts (Q and the user's mean, l/min); on the
     // user-interface thread, in the order shown.
     void flow_read(const QString& flow_lmin, const QString& flow_avg_lmin);
@@ -102,6 +122,7 @@ private:
     template <class Result, class... Params, class... Args>
     Result polled(Result (*access)(Params...), Args... args);
     void light(int word, long long value);
+    void hand_cycle(bool ok);
 
     QPushButton* start_button_;
     QPushButton* stop_button_;
@@ -138,6 +159,8 @@ private:
     std::thread worker_;
     bool polling_ = false;  // user-interface thread only: a worker exists and has not ended
     std::atomic<bool> closing_{false};
-    long long word1_ = 0;      // worker only: state word 1 of the running cycle
-    int losses_at_start_ = 0;  // worker only: link_losses() when it started
+    long long word1_ = 0;                   // worker only: state word 1 of the running cycle
+    long long word2_ = 0;                   // worker only: state word 2 of the running cycle
+    int losses_at_start_ = 0;               // worker only: link_losses() when it started
+    std::vector<QLineEdit*> cycle_fields_;  // every field a cycle fills, in building order
 };

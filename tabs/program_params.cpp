@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "link/change_log.h"
 #include "link/linklib.h"
 #include "link/registers.h"
 #include "link/sequence.h"
@@ -138,6 +139,7 @@ bool Tab8::submit() {
     int rate = rate_list->currentText().toInt();
     QByteArray port_path = port.toUtf8();
     config::response_wait_ms = static_cast<int>(std::ceil(*response * 1000));
+    change_log::set_meter(port, static_cast<int>(*address));  // whose registers are read now
     IntRead probe;
     for (int i = 0; i < config::number_of_retries; ++i) {
         const int device = static_cast<int>(*address);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "link/change_log.h"
 #include "tabs/widgets.h"
 
 namespace {
@@ -257,6 +258,7 @@ void BackupWindow::restoresettings() {
         report(QStringLiteral("Восстановление отменено"));
         return;
     }
+    change_log::OriginScope origin(QStringLiteral("Настройки прибора: восстановление"));
     const RestoreReport result = restore_settings(chosen);
     file_.reset();  // the meter has changed: compare again before another restore
     meter_.reset();

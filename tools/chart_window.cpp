@@ -2,10 +2,12 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -13,10 +15,14 @@
 #include "link/values.h"
 #include "tabs/measure.h"
 #include "tabs/widgets.h"
+#include "tools/monitor_settings.h"
 
 namespace {
-const int span_minutes[] = {1, 10, 60};
-}
+const int span_minutes[] = {1, 10, 60, 6 * 60, 24 * 60, 7 * 24 * 60};
+const QString record_text = QStringLiteral("Запись в файл");
+const QString stop_record_text = QStringLiteral("Остановить запись");
+const QString folder_key = QStringLiteral("measure_log/folder");
+}  // namespace
 
 ChartWindow::ChartWindow(Tab1* measurement, QWidget* parent)
     : QWidget(parent, Qt::Window), measurement_(measurement) {
@@ -25,13 +31,20 @@ ChartWindow::ChartWindow(Tab1* measurement, QWidget* parent)
     chart = new FlowChart(this);
 
     span = make_list(QStringLiteral("span"),
-                     {QStringLiteral("1 мин"), QStringLiteral("10 мин"), QStringLiteral("60 мин")},
+                     {QStringLiteral("1 мин"), QStringLiteral("10 мин"), QStringLiteral("60 мин"),
+                      QStringLiteral("6 ч"), QStringLiteral("24 ч"), QStringLiteral("7 сут")},
                      1, this);
     auto* span_label = label_for(span, QStringLiteral("Интервал"), this);
     pause_button_ =
         make_button(QStringLiteral("Пауза"), QStringLiteral("pause"), this, [this] { pause(); });
     auto* save_button =
         make_button(QStringLiteral("Сохранить…"), QStringLiteral("save"), this, [this] { save(); });
+    record_button_ = make_button(record_text, QStringLiteral("record"), this, [this] { record(); });
+    auto* open_button = make_button(QStringLiteral("Открыть запись…"), QStringLiteral("openlog"),
+                                    this, [this] { openlog(); });
+    record_status = new QLabel(this);
+    record_status->setObjectName(QStringLiteral("record_status"));
+    record_status->setWordWrap(true);
     readout = new QLabel(this);
     readout->setObjectName(QStringLiteral("readout"));
     status = new QLabel(this);
@@ -42,20 +55,26 @@ ChartWindow::ChartWindow(Tab1* measurement, QWidget* parent)
     controls->addWidget(span);
     controls->addWidget(pause_button_);
     controls->addWidget(save_button);
+    controls->addWidget(record_button_);
+    controls->addWidget(open_button);
     controls->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(controls);
     layout->addWidget(status);
+    layout->addWidget(record_status);
     layout->addWidget(chart, 1);
     layout->addWidget(readout);
 
     connect(span, &QComboBox::currentIndexChanged, this,
-            [this](int i) { chart->set_span_minutes(span_minutes[std::clamp(i, 0, 2)]); });
+            [this](int i) { chart->set_span_minutes(span_minutes[std::clamp(i, 0, 5)]); });
     connect(chart, &FlowChart::readout_changed, this, [this](const QString& text) {
         readout->setText(text);
         readout->setAccessibleName(text);
     });
-    if (measurement_) connect(measurement_, &Tab1::flow_read, this, &ChartWindow::take);
+    if (measurement_) {
+        connect(measurement_, &Tab1::flow_read, this, &ChartWindow::take);
+        connect(measurement_, &Tab1::cycle_read, this, &ChartWindow::take_cycle);
+    }
     status_timer_ = new QTimer(this);
     connect(status_timer_, &QTimer::timeout, this, &ChartWindow::show_status);
     status_timer_->start(500);
@@ -110,3 +129,74 @@ bool ChartWindow::save_csv(const QString& path) const {
 }
 
 bool ChartWindow::save_png(const QString& path) { return chart->grab().save(path, "PNG"); }
+
+void ChartWindow::say(const QString& text, bool error) {
+    record_status->setText(text);
+    record_status->setAccessibleDescription(text);  // a screen reader reads the message
+    record_status->setStyleSheet(error ? QStringLiteral("color: red") : QString());
+}
+
+void ChartWindow::record() {
+    if (log_) {
+        stop_recording();
+        return;
+    }
+    const QString start =
+        monitor_settings()
+            ->value(folder_key,
+                    QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                        .filePath(QStringLiteral("КАЛМИР")))
+            .toString();
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Папка для записи измерений"), start);
+    if (!folder.isEmpty()) start_recording(folder);
+}
+
+bool ChartWindow::start_recording(const QString& folder) {
+    if (!measurement_) return false;
+    monitor_settings()->setValue(folder_key, folder);
+    log_ = std::make_unique<MeasureLog>(folder, measurement_->cycle_labels());
+    record_button_->setText(stop_record_text);
+    say(QStringLiteral("Запись измерений в папку %1: каждый цикл опроса — строка файла")
+            .arg(QDir::toNativeSeparators(folder)));
+    return true;
+}
+
+void ChartWindow::stop_recording() {
+    if (!log_) return;
+    const int rows = log_->rows_written();
+    log_.reset();
+    record_button_->setText(record_text);
+    say(QStringLiteral("Запись остановлена, записано циклов: %1").arg(rows));
+}
+
+void ChartWindow::take_cycle(const measure::Cycle& cycle) {
+    if (!log_) return;
+    if (!log_->write(cycle))
+        say(log_->error(), true);
+    else if (log_->rows_written() == 1 || !record_status->styleSheet().isEmpty())
+        say(QStringLiteral("Идёт запись: %1").arg(QDir::toNativeSeparators(log_->current_path())));
+}
+
+void ChartWindow::openlog() {
+    const QStringList paths =
+        QFileDialog::getOpenFileNames(this, QStringLiteral("Открыть запись измерений"),
+                                      monitor_settings()->value(folder_key).toString(),
+                                      QStringLiteral("Запись измерений (*.csv)"));
+    if (!paths.isEmpty()) open_log(paths);
+}
+
+bool ChartWindow::open_log(const QStringList& paths) {
+    std::vector<FlowPoint> points;
+    QString error;
+    if (!read_flow_history(paths, points, error)) {
+        say(error, true);
+        return false;
+    }
+    const auto count = points.size();
+    chart->show_history(std::move(points));
+    paused_ = true;
+    pause_button_->setText(QStringLiteral("Продолжить"));
+    say(QStringLiteral("Показана запись: точек %1").arg(count));
+    return true;
+}

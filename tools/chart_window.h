@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
 #include "tools/flow_chart.h"
+#include "tools/measure_log.h"
 
 class QComboBox;
 class QLabel;
@@ -23,16 +25,31 @@ public:
     bool save_csv(const QString& path) const;
     bool save_png(const QString& path);
 
+    // "Запись в файл": every measurement cycle as a row of a log in a folder the user
+    // picks (remembered), until pressed again.
+    void record();
+    bool start_recording(const QString& folder);
+    void stop_recording();
+    MeasureLog* measure_log() const { return log_.get(); }
+    // "Открыть запись…": the flow history of measurement log files.
+    void openlog();
+    bool open_log(const QStringList& paths);
+
     FlowChart* chart;
     QComboBox* span;
     QLabel* readout;
     QLabel* status;
+    QLabel* record_status;
 
 private:
     void show_status();
+    void take_cycle(const measure::Cycle& cycle);
+    void say(const QString& text, bool error = false);
 
     Tab1* measurement_;
     QPushButton* pause_button_;
+    QPushButton* record_button_;
+    std::unique_ptr<MeasureLog> log_;
     QTimer* status_timer_;
     bool paused_ = false;
 };

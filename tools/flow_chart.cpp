@@ -33,7 +33,7 @@ FlowChart::FlowChart(QWidget* parent) : QWidget(parent) {
 
 void FlowChart::add(const FlowPoint& point) {
     points_.push_back(point);
-    while (!points_.empty() && points_.front().time_ms < point.time_ms - kept_ms)
+    while (!keep_all_ && !points_.empty() && points_.front().time_ms < point.time_ms - kept_ms)
         points_.pop_front();
     if (!frozen_) update();
 }
@@ -41,6 +41,12 @@ void FlowChart::add(const FlowPoint& point) {
 void FlowChart::clear() {
     points_.clear();
     update();
+}
+
+void FlowChart::show_history(std::vector<FlowPoint> points) {
+    points_.assign(points.begin(), points.end());
+    keep_all_ = true;
+    set_frozen(true);
 }
 
 void FlowChart::set_span_minutes(int minutes) {
@@ -107,14 +113,21 @@ void FlowChart::paintEvent(QPaintEvent*) {
         p.drawText(area.left() - 6 - fm.horizontalAdvance(text), y + fm.ascent() / 2, text);
     }
     const qint64 span_ms = end - begin;
-    const qint64 tick_ms = span_minutes_ <= 1 ? 10000 : span_minutes_ <= 10 ? 60000 : 600000;
+    const qint64 tick_ms = span_minutes_ <= 1      ? 10000
+                           : span_minutes_ <= 10   ? 60000
+                           : span_minutes_ <= 60   ? 600000
+                           : span_minutes_ <= 360  ? 3600000
+                           : span_minutes_ <= 1440 ? 4 * 3600000
+                                                   : 24 * 3600000;
     for (qint64 t = (begin / tick_ms + 1) * tick_ms; t <= end; t += tick_ms) {
         int x = int(std::lround(x_of(t)));
         p.setPen(QColor(225, 225, 225));
         p.drawLine(x, area.top(), x, area.bottom());
         p.setPen(Qt::black);
         QString text = QDateTime::fromMSecsSinceEpoch(t).toString(
-            span_ms <= 60000 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+            span_ms <= 60000            ? QStringLiteral("HH:mm:ss")
+            : span_ms <= 24 * 3600000LL ? QStringLiteral("HH:mm")
+                                        : QStringLiteral("dd.MM"));
         p.drawText(x - fm.horizontalAdvance(text) / 2, area.bottom() + fm.height() + 2, text);
     }
     p.setPen(Qt::black);
@@ -181,7 +194,9 @@ QString FlowChart::readout_at(int x) const {
         --it;
     if (it->time_ms < begin || it->time_ms > end) return {};
     return QStringLiteral("%1   Q = %2 л/мин   Q ср. польз. = %3 л/мин")
-        .arg(QDateTime::fromMSecsSinceEpoch(it->time_ms).toString(QStringLiteral("HH:mm:ss")))
+        .arg(QDateTime::fromMSecsSinceEpoch(it->time_ms)
+                 .toString(span_minutes_ > 1440 ? QStringLiteral("dd.MM HH:mm:ss")
+                                                : QStringLiteral("HH:mm:ss")))
         .arg(it->flow, 0, 'f', 3)
         .arg(it->flow_avg, 0, 'f', 3);
 }

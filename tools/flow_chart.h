@@ -1,9 +1,11 @@
 // The flow chart: Q and the user's mean flow (l/min) against time, drawn with
-// QPainter on the user-interface thread. Keeps the last hour of points.
+// QPainter on the user-interface thread. Keeps the last hour of points, or, showing a
+// measurement log's history, every point.
 #pragma once
 
 #include <QWidget>
 #include <deque>
+#include <vector>
 
 struct FlowPoint {
     qint64 time_ms;
@@ -21,6 +23,9 @@ public:
     void set_span_minutes(int minutes);  // the time shown, up to the newest point
     int span_minutes() const { return span_minutes_; }
     void set_frozen(bool frozen);  // keeps taking points, shows the view as it was
+    // Shows `points` (in time order) in place of the ones held, keeps every point from
+    // now on, and stands the view at the last one.
+    void show_history(std::vector<FlowPoint> points);
     const std::deque<FlowPoint>& points() const { return points_; }
 
     // The read-out of the point nearest to x (widget coordinates); empty when none.
@@ -43,6 +48,7 @@ private:
 
     std::deque<FlowPoint> points_;
     int span_minutes_ = 10;
+    bool keep_all_ = false;
     bool frozen_ = false;
     qint64 frozen_end_ = 0;
     QString readout_;

@@ -1,0 +1,206 @@
+// The meter's report against a simulated meter, read back from the PDF with pdftotext:
+// every setting of the table with the value its page would show, "нет ответа" for a
+// register the meter refuses, each register read once and nothing written; the
+// measurement snapshot with the lamps in words; no value at all from a silent meter;
+// a report from a saved file says what the report from the meter said.
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "link/change_log.h"
+#include "state/config.h"
+#include "support/fixture.h"
+#include "tabs/measure.h"
+#include "tabs/widgets.h"
+#include "tools/backup_meter.h"
+#include "tools/report_window.h"
+
+namespace {
+
+const QString identification = QStringLiteral("КАЛМИР КСИ Ду50 01");
+
+// The PDF's text, one line a table row, blanks between columns made single.
+QStringList pdf_lines(const QString& path) {
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {"-layout", "-enc", "UTF-8", path, "-"});
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) {
+        qWarning("pdftotext failed: %s", pdftotext.readAllStandardError().constData());
+        return {};
+    }
+    QStringList lines;
+    for (QString line : QString::fromUtf8(pdftotext.readAllStandardOutput()).split('\n')) {
+        line = line.simplified();
+        if (!line.isEmpty()) lines << line;
+    }
+    return lines;
+}
+
+// The words a setting's registers hold now, as the page would show them.
+QString page_value(sim::Meter& meter, const Setting& s) {
+    std::vector<uint16_t> words;
+    for (int i = 0; i < register_count(s.kind); ++i) words.push_back(meter.word(s.reference + i));
+    return shown_value(s, words);
+}
+
+// The lines from `first` up to (not including) `last`, or to the end.
+QStringList section(const QStringList& lines, const QString& first, const QString& last) {
+    const int from = lines.indexOf(first);
+    const int to = last.isEmpty() ? -1 : lines.indexOf(last);
+    QStringList part = lines.mid(from, to < 0 ? -1 : to - from);
+    // page numbers fall where each report's pages break
+    part.removeIf(
+        [](const QString& line) { return QRegularExpression("^\\d+$").match(line).hasMatch(); });
+    return part;
+}
+
+}  // namespace
+
+class TestReport : public QObject, TabOnLink<Tab1> {
+    Q_OBJECT
+    QTemporaryDir* dir = nullptr;
+    ReportWindow* window = nullptr;
+
+    QString path(const QString& name) const { return dir->filePath(name); }
+
+    // Checks one line "label value" for every setting of the table.
+    void every_setting(const QStringList& lines,
+                       const std::function<QString(const Setting&)>& value) {
+        for (const Setting& s : settings_table()) {
+            const QString line = s.label.simplified() + ' ' + value(s);
+            QVERIFY2(lines.contains(line), qPrintable("no line: " + line));
+        }
+    }
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        start_link();
+    }
+    void cleanupTestCase() { stop_link(); }
+    void init() {
+        QVERIFY(fresh_tab());
+        config::rate = 19200;
+        change_log::clear();
+        dir = new QTemporaryDir;
+        window = new ReportWindow([] { return identification; }, tab);
+    }
+    void cleanup() {
+        delete window;
+        delete dir;
+        drop_tab();
+    }
+
+    // Every setting once, in table order, after the one measurement cycle; nothing
+    // written; every setting shown as its page would show it.
+    void report_of_the_meter() {
+        meter().set_u32(432777, 765432);
+        meter().set_word(400135, 15);  // shown as 1.5 on its page
+        meter().set_float(332799, 123.456f);
+        meter().set_u32(332797, 0x0001);  // empty pipe
+        meter().set_fault({sim::FaultKind::exception, 449467, 449467});
+        run_guarded([] { write_discrete(3, 400147); });
+        meter().clear_log();
+        window->engineer->setText(QStringLiteral("Петров П. П."));
+        window->note->setPlainText(QStringLiteral("Плановая поверка"));
+        QVERIFY(window->report_from_meter(path("meter.pdf")));
+
+        const QStringList traffic = take_traffic(meter());
+        QVERIFY(traffic.filter(QRegularExpression("^W ")).isEmpty());
+        QStringList settings_reads;
+        for (const Setting& s : settings_table())
+            settings_reads
+                << QStringLiteral("R %1 %2").arg(s.reference).arg(register_count(s.kind));
+        QCOMPARE(traffic.mid(traffic.size() - settings_reads.size()), settings_reads);
+        QCOMPARE(traffic.count(QStringLiteral("I 332799 2")), 1);  // one cycle
+
+        const QStringList lines = pdf_lines(path("meter.pdf"));
+        QVERIFY(!lines.isEmpty());
+        QVERIFY(lines.contains(QStringLiteral("Идентификация ") + identification));
+        QVERIFY(lines.contains(QStringLiteral("Серийный номер 765432")));
+        QVERIFY(lines.contains(QStringLiteral("Сетевой адрес 1")));
+        QVERIFY(lines.contains(QStringLiteral("Связь 19200 бод")));
+        QVERIFY(lines.contains(QStringLiteral("Инженер Петров П. П.")));
+        QVERIFY(lines.contains(QStringLiteral("Примечание Плановая поверка")));
+        QVERIFY(lines.contains(QStringLiteral("Версия программы ") + KALMIR_VERSION));
+        QVERIFY(lines.contains(QStringLiteral("Q, л/мин 123.456")));
+        QVERIFY(lines.contains(QStringLiteral("Пустая труба да")));
+        QVERIFY(lines.contains(QStringLiteral("Проводимость вне диапазона нет")));
+        every_setting(lines, [this](const Setting& s) {
+            return s.reference == 449467 ? QStringLiteral("нет ответа") : page_value(meter(), s);
+        });
+        QVERIFY(lines.contains(QStringLiteral("По убыванию 1.5")));
+        QVERIFY(lines.contains(QStringLiteral("Изменения за сеанс")));
+        const QStringList changes = section(lines, QStringLiteral("Изменения за сеанс"), QString());
+        QVERIFY2(changes.size() > 1, qPrintable(changes.join('\n')));
+        // the row's cells wrap in their columns: time, page, label, before, written, outcome
+        QVERIFY2(
+            changes.size() >= 3 &&
+                QRegularExpression(
+                    QStringLiteral("^\\d\\d:\\d\\d:\\d\\d Доп\\. Константа фильтра не 3 записано$"))
+                    .match(changes[2])
+                    .hasMatch() &&
+                changes.value(3) == QStringLiteral("настройки прочитано"),
+            qPrintable(changes.join('\n')));
+
+        // the name is there the next time
+        ReportWindow again([] { return identification; }, tab);
+        QCOMPARE(again.engineer->text(), QStringLiteral("Петров П. П."));
+    }
+
+    // A silent meter: a report without a single value, and no session changes heading
+    // when nothing was written.
+    void silent_meter() {
+        meter().set_fault({sim::FaultKind::silence});
+        QVERIFY(window->report_from_meter(path("silent.pdf")));
+        QVERIFY(window->status->text().contains(QStringLiteral("не отвечает")));
+        const QStringList lines = pdf_lines(path("silent.pdf"));
+        QVERIFY(lines.contains(QStringLiteral("Серийный номер нет ответа")));
+        QVERIFY(
+            lines.contains(QStringLiteral("Прибор не ответил на чтение измерений: значений нет.")));
+        QVERIFY(lines.filter(QStringLiteral("Q, л/мин")).isEmpty());
+        every_setting(lines, [](const Setting&) { return QStringLiteral("нет ответа"); });
+        QVERIFY(!lines.contains(QStringLiteral("Изменения за сеанс")));
+    }
+
+    // Saved, then reported from the file: the same settings, the same identity, and a
+    // measurement section that says there was none.
+    void report_from_file_matches() {
+        meter().set_u32(432777, 111222);
+        meter().set_float(449401, 5123456.0f);
+        meter().set_fault({sim::FaultKind::exception, 416420, 416420});
+        auto backup = read_meter(identification, [](int, int) { return true; });
+        QVERIFY(backup);
+        QFile file(path("saved.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(backup_to_json(*backup));
+        file.close();
+        QVERIFY(window->report_from_meter(path("meter.pdf")));
+        meter().set_fault({sim::FaultKind::silence});  // the file needs no meter
+        meter().clear_log();
+        QVERIFY(window->report_from_file(path("saved.json"), path("file.pdf")));
+        QVERIFY(meter().log().empty());
+
+        const QStringList from_meter = pdf_lines(path("meter.pdf"));
+        const QStringList from_file = pdf_lines(path("file.pdf"));
+        const QString settings = QStringLiteral("Настройки");
+        QVERIFY(from_file.contains(settings));
+        QCOMPARE(section(from_file, settings, QString()), section(from_meter, settings, QString()));
+        for (const char* line : {"Серийный номер 111222", "Сетевой адрес 1", "Связь 19200 бод",
+                                 "Тест УВ: F1, Гц нет ответа"})
+            QVERIFY2(from_file.contains(QString::fromUtf8(line)), line);
+        QVERIFY(from_file.contains(QStringLiteral("Идентификация ") + identification));
+        QVERIFY(from_file.contains(
+            QStringLiteral("Отчёт составлен по файлу настроек, без прибора: измерений нет.")));
+        QVERIFY(!from_file.filter(QStringLiteral("Источник данных файл настроек saved.json"))
+                     .isEmpty());
+    }
+};
+
+QTEST_MAIN(TestReport)
+#include "tst_report.moc"

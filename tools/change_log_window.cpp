@@ -1,0 +1,86 @@
+#include "change_log_window.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSaveFile>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "tabs/widgets.h"
+#include "tools/change_log_texts.h"
+
+ChangeLogWindow::ChangeLogWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setWindowTitle(QStringLiteral("Журнал изменений"));
+    setObjectName(QStringLiteral("change_log"));
+    resize(1100, 500);
+
+    table = new QTableWidget(0, 7, this);
+    table->setObjectName(QStringLiteral("changes"));
+    table->setAccessibleName(QStringLiteral("Записи в прибор за сеанс"));
+    table->setHorizontalHeaderLabels({QStringLiteral("Время"), QStringLiteral("Откуда"),
+                                      QStringLiteral("Страница"), QStringLiteral("Настройка"),
+                                      QStringLiteral("Было"), QStringLiteral("Записано"),
+                                      QStringLiteral("Итог")});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    status = new QLabel(this);
+    status->setObjectName(QStringLiteral("status"));
+    status->setWordWrap(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(make_button(QStringLiteral("Сохранить в CSV…"), QStringLiteral("savecsv"),
+                                   this, [this] { savecsv(); }));
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(table, 1);
+    layout->addWidget(status);
+
+    connect(&change_log::notifier(), &change_log::Notifier::changed, this,
+            &ChangeLogWindow::refresh, Qt::QueuedConnection);
+    refresh();
+}
+
+void ChangeLogWindow::refresh() {
+    const auto entries = change_log::entries();
+    table->setRowCount(static_cast<int>(entries.size()));
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const ChangeTexts t = change_texts(entries[row]);
+        const QString cells[] = {t.time, t.origin, t.page, t.label, t.before, t.written, t.outcome};
+        const bool bad = entries[row].outcome == change_log::Outcome::failed ||
+                         entries[row].outcome == change_log::Outcome::read_back_differs;
+        for (int column = 0; column < 7; ++column) {
+            auto* item = new QTableWidgetItem(cells[column]);
+            if (bad) item->setForeground(Qt::red);
+            table->setItem(row, column, item);
+        }
+    }
+    table->resizeColumnsToContents();
+    const QString text = entries.empty()
+                             ? QStringLiteral("В этом сеансе в прибор ничего не записано")
+                             : QStringLiteral("Записей в прибор за сеанс: %1").arg(entries.size());
+    status->setText(text);
+    status->setAccessibleDescription(text);
+}
+
+void ChangeLogWindow::savecsv() {
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Сохранить журнал изменений"), QStringLiteral("izmeneniya.csv"),
+        QStringLiteral("CSV (*.csv)"));
+    if (!path.isEmpty()) save_csv(path);
+}
+
+bool ChangeLogWindow::save_csv(const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(change_log_csv(change_log::entries()).toUtf8()) < 0 || !file.commit()) {
+        const QString text = QStringLiteral("Файл %1 не записан: %2").arg(path, file.errorString());
+        status->setText(text);
+        status->setAccessibleDescription(text);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,64 @@
+// The long-run measurement log: every polling cycle of the measurement tab as one CSV
+// row (time, the texts the tab showed, the two state words, a mark for a failed
+// cycle), flushed after each row, a new file each day or when a file reaches its
+// size limit. And reading such files back as flow points for the chart.
+#pragma once
+
+#include <QDate>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "tabs/measure.h"
+#include "tools/flow_chart.h"
+
+class MeasureLog {
+public:
+    static constexpr qint64 default_size_limit = 50LL * 1024 * 1024;
+
+    // Rows go to files in `folder`; `labels` name the cycle's values (Tab1::cycle_labels).
+    MeasureLog(const QString& folder, const QStringList& labels);
+
+    // A file that would grow past `bytes` with the next row is closed and a new one begun.
+    void set_size_limit(qint64 bytes) { size_limit_ = bytes; }
+
+    // Appends the cycle's row and hands it to the system at once, so a killed program
+    // or a pulled cable loses at most the row being written. False, with error(), when
+    // the file could not be opened or written.
+    bool write(const measure::Cycle& cycle);
+
+    QString current_path() const { return file_.fileName(); }
+    QString error() const { return error_; }
+    int rows_written() const { return rows_; }
+
+private:
+    bool open_for(const QDate& day, qint64 next_row);
+
+    QString folder_;
+    QStringList labels_;
+    QByteArray header_;
+    qint64 size_limit_ = default_size_limit;
+    QFile file_;
+    QDate day_;
+    qint64 size_ = 0;
+    int rows_ = 0;
+    QString error_;
+};
+
+// The file name a day's log begins with: "izmereniya-2024-05-31.csv", then "-2", "-3"
+// for the files after a size limit.
+QString measure_log_name(const QDate& day, int part);
+
+// The header line's text and one row's (no line end): `value_count` value fields, the
+// ones a cycle lacks (all of a failed cycle's) left empty.
+QByteArray measure_log_header(const QStringList& labels);
+QByteArray measure_log_row(const measure::Cycle& cycle, int value_count);
+
+// The text marking a failed cycle in the last column.
+inline const QString failed_cycle_mark = QStringLiteral("сбой");
+
+// The flow points (Q and the user's mean flow, l/min) of measurement log files, in
+// time order; failed cycles give none. False with a one-line `error` when a file
+// cannot be read or is no measurement log.
+bool read_flow_history(const QStringList& paths, std::vector<FlowPoint>& points, QString& error);

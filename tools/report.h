@@ -1,0 +1,41 @@
+// The meter's report ("Отчёт"): one A4 PDF in Russian of what a service visit leaves
+// behind: who and when, the meter's identity, one snapshot of the measurements, every
+// setting by page, the calibration, and what this session wrote. Made by Qt's own PDF
+// writer from an HTML text; nothing here talks to the meter.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "link/change_log.h"
+#include "tabs/measure.h"
+#include "tools/backup_file.h"
+
+struct ReportInput {
+    // header
+    QString identification;
+    QString address;  // the meter's network address, as text
+    QString link;     // how it was reached: "19200 бод"
+    QString made_at;  // date and time the report was made, local
+    QString engineer;
+    QString note;
+    QString source;  // where the values come from: the meter, or a settings file
+    // one measurement cycle (its fields' labels and the cycle), none without a meter
+    QStringList measurement_labels;
+    std::optional<measure::Cycle> measurement;
+    QString no_measurement;  // why there is none
+    // every setting, as read once from the meter or kept in the file
+    Backup settings;
+    std::vector<change_log::Entry> changes;
+};
+
+// The text a setting shows in the report: its value in the page's units, "нет ответа"
+// for a read that failed, "нет в файле" for a file that lacks it.
+QString report_value(const Backup& settings, const Setting& setting);
+inline const QString no_answer_text = QStringLiteral("нет ответа");
+
+QString report_html(const ReportInput& input);
+// Writes the report as an A4 PDF; false with a one-line `error`.
+bool write_report_pdf(const ReportInput& input, const QString& path, QString& error);

@@ -1,0 +1,203 @@
+#include "report_window.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "link/frames.h"
+#include "state/config.h"
+#include "tabs/measure.h"
+#include "tabs/widgets.h"
+#include "tools/backup_meter.h"
+#include "tools/monitor_settings.h"
+
+namespace {
+
+const QString engineer_key = QStringLiteral("report/engineer");
+const QString pdf_filter = QStringLiteral("PDF (*.pdf)");
+
+QString now_text() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
+}  // namespace
+
+ReportWindow::ReportWindow(std::function<QString()> identification, Tab1* measurement,
+                           QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      identification_(std::move(identification)),
+      measurement_(measurement) {
+    setWindowTitle(QStringLiteral("Отчёт"));
+    setObjectName(QStringLiteral("report"));
+    resize(560, 320);
+
+    engineer = make_entry(QStringLiteral("engineer"),
+                          monitor_settings()->value(engineer_key).toString(), this);
+    note = new QPlainTextEdit(this);
+    note->setObjectName(QStringLiteral("note"));
+    auto* form = new QFormLayout;
+    form->addRow(label_for(engineer, QStringLiteral("Инженер"), this), engineer);
+    form->addRow(label_for(note, QStringLiteral("Примечание"), this), note);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(make_button(QStringLiteral("Отчёт о приборе…"),
+                                   QStringLiteral("reportfrommeter"), this,
+                                   [this] { reportfrommeter(); }));
+    buttons->addWidget(make_button(QStringLiteral("Отчёт по файлу настроек…"),
+                                   QStringLiteral("reportfromfile"), this,
+                                   [this] { reportfromfile(); }));
+    buttons->addStretch(1);
+    status = new QLabel(this);
+    status->setObjectName(QStringLiteral("status"));
+    status->setWordWrap(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    layout->addWidget(status);
+    layout->addStretch(1);
+}
+
+void ReportWindow::say(const QString& text, bool error) {
+    status->setText(text);
+    status->setAccessibleDescription(text);  // a screen reader reads the message, not a name
+    status->setStyleSheet(error ? QStringLiteral("color: red") : QString());
+}
+
+void ReportWindow::reportfrommeter() {
+    const QString name =
+        QStringLiteral("otchet-%1.pdf").arg(QDate::currentDate().toString(Qt::ISODate));
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить отчёт"), name, pdf_filter);
+    if (!path.isEmpty()) report_from_meter(path);
+}
+
+void ReportWindow::reportfromfile() {
+    const QString json =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Файл настроек"), QString(),
+                                     QStringLiteral("Настройки прибора (*.json)"));
+    if (json.isEmpty()) return;
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Сохранить отчёт"),
+        QFileInfo(json).completeBaseName() + QStringLiteral(".pdf"), pdf_filter);
+    if (!path.isEmpty()) report_from_file(json, path);
+}
+
+ReportInput ReportWindow::begun() const {
+    ReportInput input;
+    input.made_at = now_text();
+    input.engineer = engineer->text().trimmed();
+    input.note = note->toPlainText().trimmed();
+    monitor_settings()->setValue(engineer_key, input.engineer);
+    return input;
+}
+
+// The next cycle of a polling worker, or one cycle run here through the tab's own
+// code; none when "Отмена" was pressed.
+std::optional<measure::Cycle> ReportWindow::one_cycle(QProgressDialog& progress) {
+    std::optional<measure::Cycle> got;
+    auto taken =
+        connect(measurement_, &Tab1::cycle_read, this, [&got](const measure::Cycle& cycle) {
+            if (!got) got = cycle;
+        });
+    const bool ran_here = measurement_->read_one_cycle();
+    while (!got && !progress.wasCanceled() && (ran_here || measurement_->polling())) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!got) QThread::msleep(2);
+    }
+    disconnect(taken);
+    return got;
+}
+
+bool ReportWindow::report_from_meter(const QString& pdf_path) {
+    ReportInput input = begun();
+    input.identification = identification_();
+    input.address = QString::number(config::device_num);
+    input.link = QStringLiteral("%1 бод").arg(config::rate);
+    input.source = QStringLiteral("прибор, прочитан при составлении отчёта");
+    input.measurement_labels = measurement_->cycle_labels();
+
+    const int total = static_cast<int>(settings_table().size()) + 1;
+    QProgressDialog progress(QStringLiteral("Чтение прибора для отчёта"), QStringLiteral("Отмена"),
+                             0, total, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setValue(0);
+    input.measurement = one_cycle(progress);
+    if (!input.measurement) {
+        say(QStringLiteral("Отчёт не составлен: чтение прервано"));
+        return false;
+    }
+    auto settings = read_meter(input.identification, [&progress](int done, int) {
+        if (progress.wasCanceled()) return false;
+        progress.setValue(done + 1);  // lets the window and "Отмена" answer between reads
+        return !progress.wasCanceled();
+    });
+    if (!settings) {
+        say(QStringLiteral("Отчёт не составлен: чтение прервано"));
+        return false;
+    }
+    input.settings = std::move(*settings);
+    const QString meter = change_log::current_meter();
+    for (const change_log::Entry& e : change_log::entries())
+        if (e.meter == meter) input.changes.push_back(e);
+    if (!write(input, pdf_path)) return false;
+    const bool silent = !input.measurement->ok &&
+                        std::none_of(input.settings.settings.begin(), input.settings.settings.end(),
+                                     [](const SavedSetting& s) { return s.ok; });
+    if (silent)
+        say(QStringLiteral("Прибор не отвечает: отчёт %1 составлен без значений").arg(pdf_path),
+            true);
+    return true;
+}
+
+bool ReportWindow::report_from_file(const QString& json_path, const QString& pdf_path) {
+    QFile file(json_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        say(QStringLiteral("Файл %1 не открывается: %2").arg(json_path, file.errorString()), true);
+        return false;
+    }
+    QString error;
+    auto backup = backup_from_json(file.readAll(), error);
+    if (!backup) {
+        say(QStringLiteral("Файл %1 не принят: %2").arg(json_path, error), true);
+        return false;
+    }
+    ReportInput input = begun();
+    input.identification = backup->identification;
+    const SavedSetting* address = backup->find(400001);
+    const SavedSetting* rate = backup->find(400003);
+    input.address = address && address->ok ? address->value : no_answer_text;
+    input.link = rate && rate->ok && !rate->words.empty() && rate->words[0] < bit_rates().size()
+                     ? QStringLiteral("%1 бод").arg(bit_rates()[rate->words[0]])
+                     : no_answer_text;
+    input.source = QStringLiteral("файл настроек %1, сохранён %2")
+                       .arg(QFileInfo(json_path).fileName(),
+                            QDateTime::fromString(backup->date, Qt::ISODate)
+                                .toLocalTime()
+                                .toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+    input.no_measurement =
+        QStringLiteral("Отчёт составлен по файлу настроек, без прибора: измерений нет.");
+    input.settings = std::move(*backup);
+    return write(input, pdf_path);
+}
+
+bool ReportWindow::write(const ReportInput& input, const QString& pdf_path) {
+    QString error;
+    if (!write_report_pdf(input, pdf_path, error)) {
+        say(error, true);
+        return false;
+    }
+    say(QStringLiteral("Отчёт сохранён: %1").arg(QDir::toNativeSeparators(pdf_path)));
+    return true;
+}
