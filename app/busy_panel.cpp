@@ -122,10 +122,7 @@ private:
 void install_busy_panel() {
     // widgets exist only under a QApplication; a plain QCoreApplication just waits
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    static PanelView* view = [] {
-        auto* v = new PanelView;
-        set_busy_view(v);
-        return v;
-    }();
-    (void)view;
+    // made once and kept here, so it stays reachable even while another view is in use
+    static PanelView* const view = new PanelView;
+    set_busy_view(view);
 }

@@ -4,5 +4,5 @@
 #pragma once
 
 // Makes the panel the view of every wait of the program (link/sequence.h). Once is
-// enough; calling it again does nothing.
+// enough; calling it again puts the panel back if another view took its place.
 void install_busy_panel();

@@ -253,11 +253,15 @@ private slots:
         QTest::qWait(1200);  // a worker still polling would have tried twice by now
         QCoreApplication::sendPostedEvents();
         int tries_after_the_loss = 0;
+        bool hung_up = false;
         bool lost = false;
         for (const auto& entry : traffic::entries_after(mark)) {
             if (entry.thread != traffic::ThreadKind::doser) continue;
             if (lost) ++tries_after_the_loss;
-            lost = lost || entry.reference == 332809;
+            hung_up = hung_up || entry.reference == 332809;
+            // the try that found the line gone; a slow machine may first see the closing
+            // line as a try with no answer
+            lost = lost || (hung_up && entry.outcome == traffic::Outcome::not_sent);
         }
         QVERIFY(lost);
         QCOMPARE(tries_after_the_loss, 0);
