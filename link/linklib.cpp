@@ -44,6 +44,10 @@ bool load_link_library(const char* path, LinkLibrary& lib, std::string& error) {
         reinterpret_cast<LinkLibrary::ReportSlaveId>(dlsym(handle, "report_slave_id"));
     l.reset_link_settings =
         reinterpret_cast<LinkLibrary::ResetLinkSettings>(dlsym(handle, "reset_link_settings"));
+    l.build_server_tcp =
+        reinterpret_cast<LinkLibrary::BuildServerTcp>(dlsym(handle, "build_server_tcp"));
+    l.set_link_address =
+        reinterpret_cast<LinkLibrary::SetLinkAddress>(dlsym(handle, "set_link_address"));
     lib = l;
     return true;
 }

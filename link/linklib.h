@@ -15,6 +15,8 @@ struct LinkLibrary {
     using LinkLost = int (*)();
     using ReportSlaveId = int (*)(uint8_t*, int);
     using ResetLinkSettings = int (*)();
+    using BuildServerTcp = int (*)(int, const char*, int, uint32_t, uint32_t);
+    using SetLinkAddress = int (*)(int);
 
     BuildServer build_server = nullptr;
     Close close_connection = nullptr;
@@ -37,6 +39,12 @@ struct LinkLibrary {
     ReportSlaveId report_slave_id = nullptr;
     // Optional: the link-settings reset (function 8) through the link, echo checked.
     ResetLinkSettings reset_link_settings = nullptr;
+    // Optional: a Modbus TCP link to a gateway (address, host, port, response wait);
+    // 0, or -5 host unknown, -6 connection refused, -7 no answer to the connect.
+    BuildServerTcp build_server_tcp = nullptr;
+    // Optional: moves the open link to another meter address on its line; the address
+    // before, or -1 (no link open, no address).
+    SetLinkAddress set_link_address = nullptr;
 
     void* handle = nullptr;
 };
