@@ -8,6 +8,8 @@
 
 class ActionButton;
 class BackupWindow;
+class MeterSelector;
+struct FoundMeter;
 class Tab1;
 class Tab2;
 class Tab3;
@@ -61,10 +63,33 @@ public:
     ChartWindow* chart_window = nullptr;
     BackupWindow* backup_window = nullptr;
 
+    // Meters on one line (app/main_window_meters.cpp).
+    MeterSelector* meter_selector;
+    // Moves the link to the listed meter at `address`: the workers end their cycle, every
+    // page starts afresh, the strip names the new meter. After a running sequence.
+    void choose_meter(int address);
+    // "+": the meter at `address` is identified (one exchange) and listed.
+    void add_meter(int address);
+    void add_found_meters(const QList<FoundMeter>& found);
+    // Ends the measurement and doser polling, waiting (without freezing) for the
+    // workers' cycles to end.
+    void stop_workers();
+    // Pages 1–7 and 9 built anew in place: every field back to its start text.
+    void rebuild_pages();
+
+signals:
+    // The pages were built anew: whoever holds a page takes the new one.
+    void pages_rebuilt();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // What the window ties to its pages; again after each rebuild.
+    void wire_pages();
+    // The connection tab's link opened (its meter is the first entry) or closed.
+    void meters_follow_link(bool open);
+
     void show_link_state(const QString& text);
     bool mirroring_ = false;  // a watcher is writing the other button's text
 };

@@ -285,3 +285,12 @@ void BackupWindow::show_restored(const RestoreReport& result) {
     table->resizeColumnsToContents();
     restore_button->setEnabled(false);
 }
+
+void BackupWindow::forget_meter() {
+    if (!meter_) return;
+    file_.reset();
+    meter_.reset();
+    shown_.clear();
+    show_differences(QStringLiteral("В приборе"), false);
+    report(QStringLiteral("Выбран другой прибор: сравнение с прибором сброшено"));
+}

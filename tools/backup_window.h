@@ -28,6 +28,10 @@ public:
     bool compare_with_meter(const QString& path);
     bool compare_files(const QString& first, const QString& second);
 
+    // Another meter was chosen: a comparison with the one before is dropped, so that
+    // nothing read from it is restored to the new one.
+    void forget_meter();
+
     // A yes/no question to the user; true for yes.
     std::function<bool(const QString& title, const QString& text)> ask;
 

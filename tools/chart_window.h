@@ -2,6 +2,7 @@
 // span, a pause, and saving as CSV or PNG.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include "tools/flow_chart.h"
@@ -22,6 +23,9 @@ public:
     void save();
     bool save_csv(const QString& path) const;
     bool save_png(const QString& path);
+    // Takes its points from this measurement page from now on (the pages were built
+    // anew for another meter): the points of the meter before are dropped.
+    void follow(Tab1* measurement);
 
     FlowChart* chart;
     QComboBox* span;
@@ -31,7 +35,7 @@ public:
 private:
     void show_status();
 
-    Tab1* measurement_;
+    QPointer<Tab1> measurement_;
     QPushButton* pause_button_;
     QTimer* status_timer_;
     bool paused_ = false;

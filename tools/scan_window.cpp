@@ -61,6 +61,8 @@ ScanWindow::ScanWindow(ScanHooks hooks, QWidget* parent)
     auto* connect_button =
         make_button(QStringLiteral("Подключиться"), QStringLiteral("connect_found"), this,
                     [this] { connect_found(); });
+    auto* add_button = make_button(QStringLiteral("Добавить найденные"),
+                                   QStringLiteral("add_found"), this, [this] { add_found(); });
 
     progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("progress"));
@@ -88,6 +90,7 @@ ScanWindow::ScanWindow(ScanHooks hooks, QWidget* parent)
     buttons->addWidget(start_button_);
     buttons->addWidget(stop_button_);
     buttons->addStretch(1);
+    buttons->addWidget(add_button);
     buttons->addWidget(connect_button);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(params);
@@ -98,7 +101,7 @@ ScanWindow::ScanWindow(ScanHooks hooks, QWidget* parent)
     layout->addWidget(status);
 
     connect(scanner, &Scanner::probing, this, &ScanWindow::show_probe);
-    connect(scanner, &Scanner::found, this, &ScanWindow::add_found);
+    connect(scanner, &Scanner::found, this, &ScanWindow::list_found);
     connect(scanner, &Scanner::finished, this, &ScanWindow::show_end);
 }
 
@@ -149,6 +152,7 @@ void ScanWindow::start_scan() {
     if (!p) return;
     scanned_port_ = p->port;
     found->setRowCount(0);
+    found_meters_.clear();
     progress->setRange(0, p->probes());
     progress->setValue(0);
     status->setText(QStringLiteral("Идёт поиск…"));
@@ -167,7 +171,8 @@ void ScanWindow::show_probe(int rate, int address, int done) {
     current->setText(QStringLiteral("Скорость %1 бит/с, адрес %2").arg(rate).arg(address));
 }
 
-void ScanWindow::add_found(const FoundMeter& meter) {
+void ScanWindow::list_found(const FoundMeter& meter) {
+    found_meters_ << meter;
     int row = found->rowCount();
     found->insertRow(row);
     found->setItem(row, 0, new QTableWidgetItem(QString::number(meter.address)));
@@ -198,6 +203,17 @@ void ScanWindow::connect_found() {
     if (hooks_.connect_to)
         hooks_.connect_to(found->item(row, 0)->text().toInt(), scanned_port_,
                           found->item(row, 1)->text().toInt());
+}
+
+void ScanWindow::add_found() {
+    if (scanner->running()) return;
+    if (found_meters_.isEmpty()) {
+        status->setText(QStringLiteral("Нет найденных приборов"));
+        return;
+    }
+    if (hooks_.add_found) hooks_.add_found(found_meters_);
+    status->setText(
+        QStringLiteral("В список «Прибор» добавлено приборов: %1").arg(found_meters_.size()));
 }
 
 void ScanWindow::closeEvent(QCloseEvent* event) {
