@@ -207,8 +207,10 @@ void MainWindow::connect_to(int address, const QString& port, int rate) {
 }
 
 void MainWindow::open_backup() {
-    if (!backup_window)
+    if (!backup_window) {
         backup_window = new BackupWindow([this] { return device_name->text(); }, this);
+        tie_fleet_backup();
+    }
     bring_up(backup_window);
 }
 

@@ -89,6 +89,8 @@ private:
     void wire_pages();
     // The connection tab's link opened (its meter is the first entry) or closed.
     void meters_follow_link(bool open);
+    // "Сохранить все приборы" takes the listed meters and stops the polling first.
+    void tie_fleet_backup();
 
     void show_link_state(const QString& text);
     bool mirroring_ = false;  // a watcher is writing the other button's text

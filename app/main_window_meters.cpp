@@ -151,3 +151,13 @@ void MainWindow::add_found_meters(const QList<FoundMeter>& found) {
     for (const FoundMeter& meter : found)
         meter_selector->add({meter.address, meter.identification});
 }
+
+void MainWindow::tie_fleet_backup() {
+    backup_window->set_fleet({[this] {
+                                  std::vector<FleetMeter> meters;
+                                  for (const LineMeter& m : meter_selector->meters())
+                                      meters.push_back({m.address, m.identification});
+                                  return meters;
+                              },
+                              [this] { stop_workers(); }});
+}

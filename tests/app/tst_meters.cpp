@@ -5,6 +5,7 @@
 // switch asked for during a sequence, and a strip where nothing is cut off.
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -378,6 +379,35 @@ private slots:
         QVERIFY(!backup->restore_button->isEnabled());
         QCOMPARE(backup->table->rowCount(), 0);
         line->at(1).set_word(400137, 3);
+    }
+
+    // "Сохранить все приборы" while the measurement tab polls: the worker ends its cycle
+    // before the link leaves the chosen meter, and the page keeps that meter's values.
+    void fleet_save_stops_polling_first() {
+        MessageBoxCatcher boxes;
+        give_measurements(line->at(1), 1);
+        connect_link();
+        add_by_address(7);
+        const auto shown1 = one_cycle();
+        window->tabs->setCurrentIndex(1);
+        press(window->tab1, "startread");
+        QVERIFY(line->host().wait_for_requests(10, 5s));
+        window->open_backup();
+        QTemporaryDir folder;
+        QVERIFY(window->backup_window->save_fleet_to(folder.path()));
+        QVERIFY(!window->tab1->polling());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+                 QStringList({"2305017_адрес1.json", "2305018_адрес7.json"}));
+        const QStringList traffic = line->take();
+        const qsizetype probe = traffic.indexOf("1:R 400001 1");
+        QVERIFY(probe > 0);
+        QCOMPARE(traffic.at(probe - 1), QStringLiteral("1:I 316396 1"));  // the cycle's last
+        QVERIFY(traffic.mid(probe).filter(QRegularExpression("^1:I ")).isEmpty());
+        QCOMPARE(traffic.mid(0, probe).filter(QRegularExpression("^7:")), QStringList());
+        QCOMPARE(measured(window->tab1), shown1);
+        QCOMPARE(config::device_num, 1);
+        QCOMPARE(window->device_name->text(), QStringLiteral("КАЛМИР КСИ Ду50 01"));
+        QCOMPARE(boxes.seen, QStringList());
     }
 
     // The list stays while the link is closed and opened again; the reopened link is
