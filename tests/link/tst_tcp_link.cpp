@@ -3,11 +3,6 @@
 // transaction id and never taken for the next one, the identification and the
 // link-settings reset go in TCP framing, a failed connect says why, a dropped connection
 // is a lost link; set_link_address moves the link from meter to meter on either line.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QTest>
 #include <memory>
 
@@ -16,6 +11,7 @@
 #include "link/registers.h"
 #include "state/config.h"
 #include "support/fixture.h"
+#include "support/tcp_faults.h"
 
 using namespace std::chrono_literals;
 Q_DECLARE_METATYPE(sim::Fault)
@@ -50,19 +46,6 @@ int open_tcp(int port, int address = 1, int response_ms = 200) {
     return lib().build_server_tcp(address, "127.0.0.1", port, 0, uint32_t(response_ms) * 1000);
 }
 
-// A loopback port nobody listens on.
-int closed_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-    socklen_t length = sizeof at;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length);
-    ::close(fd);
-    return ntohs(at.sin_port);
-}
-
 // "unit:wire" of each request, and whether every one came over TCP.
 QStringList unit_traffic(sim::Meter& meter, bool* all_tcp = nullptr) {
     QStringList out;
@@ -75,35 +58,6 @@ QStringList unit_traffic(sim::Meter& meter, bool* all_tcp = nullptr) {
 }
 
 }  // namespace
-
-// A listener whose queue of connections is full: a connect to it is never answered.
-struct DeafListener {
-    int listener = -1;
-    std::vector<int> queued;
-    int port = 0;
-    DeafListener() {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at);
-        ::listen(listener, 0);
-        socklen_t length = sizeof at;
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length);
-        port = ntohs(at.sin_port);
-        // fill the queue: these connects are taken, never accepted
-        for (int i = 0; i < 2; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-            queued.push_back(fd);
-        }
-        QTest::qWait(50);
-    }
-    ~DeafListener() {
-        for (int fd : queued) ::close(fd);
-        ::close(listener);
-    }
-};
 
 class TestTcpLink : public QObject {
     Q_OBJECT
