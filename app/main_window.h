@@ -71,6 +71,9 @@ public:
     // "+": the meter at `address` is identified (one exchange) and listed.
     void add_meter(int address);
     void add_found_meters(const QList<FoundMeter>& found);
+    // The search's "Подключиться" over a gateway: the connection tab takes the meter and
+    // the gateway, and connects.
+    void connect_to_gateway(int address, const QString& host, int tcp_port);
     // Ends the measurement and doser polling, waiting (without freezing) for the
     // workers' cycles to end.
     void stop_workers();

@@ -152,6 +152,15 @@ void MainWindow::add_found_meters(const QList<FoundMeter>& found) {
         meter_selector->add({meter.address, meter.identification});
 }
 
+void MainWindow::connect_to_gateway(int address, const QString& host, int tcp_port) {
+    if (link_open()) close_connection();
+    tab8->device_address->setText(QString::number(address));
+    tab8->link_line->setCurrentIndex(1);  // "Сетевой шлюз (Modbus TCP)"
+    tab8->gateway_host->setText(host);
+    tab8->gateway_port->setText(QString::number(tcp_port));
+    run_guarded([this] { submit_change(); });
+}
+
 void MainWindow::tie_fleet_backup() {
     backup_window->set_fleet({[this] {
                                   std::vector<FleetMeter> meters;

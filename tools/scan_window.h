@@ -24,7 +24,9 @@ struct ScanHooks {
     // the search has started (true) or ended: the link is the search's meanwhile
     std::function<void(bool)> searching;
     // "Добавить найденные": the meters found go into the main window's "Прибор" list
-    std::function<void(const QList<FoundMeter>&)> add_found;
+    std::function<void(const QList<FoundMeter>&)> add_found = nullptr;
+    // fills the connection tab with the meter's address and the gateway, and connects
+    std::function<void(int address, const QString& host, int tcp_port)> connect_gateway = nullptr;
 };
 
 class ScanWindow : public QWidget {
@@ -43,6 +45,10 @@ public:
 
     Scanner* scanner;
     QComboBox* port;
+    // the line searched: "COM-порт" or "Сетевой шлюз (Modbus TCP)", and the gateway
+    QComboBox* link_line;
+    QLineEdit* gateway_host;
+    QLineEdit* gateway_port;
     QList<QCheckBox*> rate_boxes;  // in the connection tab's order
     QLineEdit* first_address;
     QLineEdit* last_address;
@@ -59,10 +65,12 @@ private:
     void show_probe(int rate, int address, int done);
     void list_found(const FoundMeter& meter);
     void show_end(bool stopped, const QString& message);
+    void show_line_fields();
 
     ScanHooks hooks_;
     QPushButton* start_button_;
     QPushButton* stop_button_;
     QString scanned_port_;
+    ScanPlan scanned_;
     QList<FoundMeter> found_meters_;  // in the order listed
 };
