@@ -271,6 +271,30 @@ private slots:
         QVERIFY(line->take().filter(QRegularExpression("^1:")).isEmpty());
     }
 
+    // The doser's worker ends its cycle before the switch too, without a message.
+    void switch_while_doser_polls() {
+        MessageBoxCatcher boxes;
+        connect_link();
+        add_by_address(7);
+        line->take();
+        window->tabs->setCurrentIndex(doser_tab_position);
+        press(window->tab5, "startread");  // the worker starts half a second later
+        QTRY_VERIFY_WITH_TIMEOUT(line->host().log().size() >= 8, 5000);
+        Tab5* before = window->tab5;
+        choose(7);
+        QVERIFY(window->tab5 != before);
+        QCOMPARE(window->tab5->workers(), 0);
+        QCOMPARE(config::flag_read_doser.load(), 0);
+        const QStringList traffic = line->take();
+        const qsizetype first7 = traffic.indexOf(QRegularExpression("7:.*"));
+        QVERIFY(first7 > 0);
+        QCOMPARE(traffic.mid(first7), QStringList({"7:ID"}));
+        QTest::qWait(700);  // a start still pending would have begun by now
+        QVERIFY(line->take().isEmpty());
+        QCOMPARE(boxes.seen, QStringList());
+        QCOMPARE(config::tab_num.load(), doser_tab_position);
+    }
+
     // No worker: the switch costs the identification alone, and every page starts
     // afresh in its place, whatever it showed of the meter before.
     void switch_gives_every_page_its_start_state_data() {
