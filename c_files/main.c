@@ -251,10 +251,11 @@ static int settle_line(int fd, long silent_since, long quiet_us, long limit) {
     return 1;
 }
 
-/* On a serial line, after a failed exchange an answer may still be on its way. A retry of the very
- * same request may take it (it answers that request), and a request to another meter tells it apart
- * by its address; so the line is settled only before a different request to the same meter: a late
- * answer is never taken for the answer to another request. */
+/* On a serial line, after a failed exchange an answer may still be on its way. A retry
+ * of the very same request may take it (it answers that request), and a request to
+ * another meter tells it apart by its address; so the line is settled only before a
+ * different request to the same meter: a late answer is never taken for the answer to
+ * another request. */
 
 static void after_failure(int err, const uint8_t *req, int req_length, int heard) {
     int kind = failure_of(err);
