@@ -11,6 +11,7 @@
 #include "app/busy_panel.h"
 #include "app/user_settings.h"
 #include "link/change_log.h"
+#include "app/meter_selector.h"
 #include "link/linklib.h"
 #include "link/registers.h"
 #include "link/sequence.h"
@@ -74,13 +75,16 @@ MainWindow::MainWindow() {
     device_name = new QLineEdit(this);
     device_name->setObjectName(QStringLiteral("device_name"));
     device_name->setReadOnly(true);
-    device_name->setAccessibleName(QStringLiteral("Прибор"));
-    device_name->setMinimumWidth(300);
+    device_name->setAccessibleName(QStringLiteral("Идентификация прибора"));
+    device_name->setMinimumWidth(150);
+    channel_state->setMaximumWidth(110);
+    meter_selector = new MeterSelector(this);
 
     auto* strip = new QHBoxLayout;
     strip->addWidget(connect_button);
     strip->addWidget(channel_state);
-    strip->addWidget(device_name);
+    strip->addWidget(meter_selector);
+    strip->addWidget(device_name, 1);
     strip->addStretch(1);
     strip->addWidget(make_button(QStringLiteral("Поиск прибора"), QStringLiteral("open_scan"), this,
                                  [this] { open_scan(); }));
@@ -100,7 +104,9 @@ MainWindow::MainWindow() {
             &MainWindow::change_connection_params);
     connect(tab8->button, &ActionButton::textWritten, this, &MainWindow::change_connection);
     connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::tab_changed);
-    tab4->watch_fields();
+    wire_pages();
+    connect(meter_selector, &MeterSelector::chosen, this, &MainWindow::choose_meter);
+    connect(meter_selector, &MeterSelector::add_asked, this, &MainWindow::add_meter);
     // a lost link shows as closed, so one press of "Соединение" builds it again
     QPointer<MainWindow> window(this);
     watch_link_lost([window] {
@@ -133,6 +139,7 @@ void MainWindow::show_link_state(const QString& text) {
     bool open = text == close_text;
     channel_state->setText(open ? QStringLiteral("Канал открыт") : QStringLiteral("Канал закрыт"));
     device_name->setText(open ? tab8->answer_parsed : QString());
+    meters_follow_link(open);
 }
 
 void MainWindow::change_connection(const QString& text) {
@@ -207,6 +214,10 @@ void MainWindow::open_scan() {
                                 // connecting would rebuild the link under the search
                                 connect_button->setEnabled(!searching);
                                 tab8->button->setEnabled(!searching);
+                            },
+                            [this](const QList<FoundMeter>& found) { add_found_meters(found); },
+                            [this](int address, const QString& host, int tcp_port) {
+                                connect_to_gateway(address, host, tcp_port);
                             }},
                            this);
     bring_up(scan_window);
@@ -234,8 +245,10 @@ void MainWindow::connect_to(int address, const QString& port, int rate) {
 }
 
 void MainWindow::open_backup() {
-    if (!backup_window)
+    if (!backup_window) {
         backup_window = new BackupWindow([this] { return device_name->text(); }, this);
+        tie_fleet_backup();
+    }
     bring_up(backup_window);
 }
 

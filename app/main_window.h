@@ -9,6 +9,8 @@
 
 class ActionButton;
 class BackupWindow;
+class MeterSelector;
+struct FoundMeter;
 class Tab1;
 class Tab2;
 class Tab3;
@@ -77,10 +79,38 @@ public:
     // "Ещё" → "Групповое чтение": on, neighbouring registers are read in one request
     QAction* block_reads;
 
+    // Meters on one line (app/main_window_meters.cpp).
+    MeterSelector* meter_selector;
+    // Moves the link to the listed meter at `address`: the workers end their cycle, every
+    // page starts afresh, the strip names the new meter. After a running sequence.
+    void choose_meter(int address);
+    // "+": the meter at `address` is identified (one exchange) and listed.
+    void add_meter(int address);
+    void add_found_meters(const QList<FoundMeter>& found);
+    // The search's "Подключиться" over a gateway: the connection tab takes the meter and
+    // the gateway, and connects.
+    void connect_to_gateway(int address, const QString& host, int tcp_port);
+    // Ends the measurement and doser polling, waiting (without freezing) for the
+    // workers' cycles to end.
+    void stop_workers();
+    // Pages 1–7 and 9 built anew in place: every field back to its start text.
+    void rebuild_pages();
+
+signals:
+    // The pages were built anew: whoever holds a page takes the new one.
+    void pages_rebuilt();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // What the window ties to its pages; again after each rebuild.
+    void wire_pages();
+    // The connection tab's link opened (its meter is the first entry) or closed.
+    void meters_follow_link(bool open);
+    // "Сохранить все приборы" takes the listed meters and stops the polling first.
+    void tie_fleet_backup();
+
     void show_link_state(const QString& text);
     QToolButton* create_more_menu();
     void add_record_menu(QMenu* menu);

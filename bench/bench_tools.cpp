@@ -31,7 +31,10 @@ void scan_time(sim::Meter& meter) {
     const double wait = 0.1;
     const double goal = 1.1;
     Scanner scanner;
-    ScanPlan plan{QString::fromStdString(meter.port()), {19200}, 1, 247, wait};
+    ScanPlan plan;
+    plan.port = QString::fromStdString(meter.port());
+    plan.rates = {19200};
+    plan.wait_s = wait;
     bool done = false;
     int found = 0;
     QObject::connect(&scanner, &Scanner::found, [&](const FoundMeter&) { ++found; });

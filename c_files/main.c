@@ -1,4 +1,6 @@
-/* The link library: one Modbus RTU link to the meter at a time, on libmodbus.
+/* The link library: one link at a time, on libmodbus: Modbus RTU on a serial port, or
+ * Modbus TCP to a gateway in front of the meters' RS-485 line. The link talks to one
+ * meter address at a time; set_link_address moves it to another meter on the same line.
  * Every operation returns 0 (report_slave_id: the answer's length) on success; callers
  * treat a negative result as a failed try.
  *
@@ -8,12 +10,15 @@
 #include <errno.h>
 #include <linux/serial.h>
 #include <modbus.h>
+#include <netdb.h>
 #include <pthread.h>
 #include <stdatomic.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -44,6 +49,14 @@ static long settle_from[256];
 static uint8_t failed_request[MODBUS_MAX_ADU_LENGTH];
 static int failed_length;
 static long last_sent; /* when the last request went out (monotonic us) */
+/* Modbus TCP: every request carries a transaction id of its own and the gateway echoes
+ * it, so a late answer is told apart by it and dropped: no settle is needed. Bytes are
+ * kept across exchanges until they make a whole frame, so a late answer cut by a
+ * timeout is completed and dropped later instead of breaking the framing. */
+static int link_tcp;
+static uint16_t transaction;
+static uint8_t tcp_pending[2 * MODBUS_TCP_MAX_ADU_LENGTH];
+static int tcp_pending_length;
 
 static long micros_of(uint32_t s, uint32_t us) { return (long)s * 1000000L + (long)us; }
 
@@ -103,6 +116,7 @@ static int open_link(int address, const char *port, int baud, char parity, uint3
     }
     set_low_latency(ctx);
     link_ctx = ctx;
+    link_tcp = 0;
     failed_length = 0; /* no retry across a new link: a late answer is settled first */
     strncpy(link_port, port, sizeof link_port - 1);
     link_port[sizeof link_port - 1] = '\0';
@@ -117,6 +131,73 @@ EXPORT int build_server(int address, const char *port, int baud, char parity, ui
                         uint32_t response_us, uint32_t byte_s, uint32_t byte_us) {
     pthread_mutex_lock(&link_mutex);
     int rc = open_link(address, port, baud, parity, response_s, response_us, byte_s, byte_us);
+    pthread_mutex_unlock(&link_mutex);
+    return rc;
+}
+
+/* Modbus TCP to a gateway at host:port; the meter address is the unit id. The response
+ * wait applies to every answer and to the connect. */
+static int open_tcp(int address, const char *host, int port, uint32_t response_s,
+                    uint32_t response_us) {
+    drop_link();
+    atomic_store(&line_lost, 0);
+    if (!host || !*host || port < 1 || port > 65535) return -1;
+    char service[8];
+    snprintf(service, sizeof service, "%d", port);
+    /* resolved here first: libmodbus reports an unknown host as a refused connection */
+    struct addrinfo hints;
+    memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    struct addrinfo *found = NULL;
+    if (getaddrinfo(host, service, &hints, &found) != 0) return -5;
+    freeaddrinfo(found);
+    modbus_t *ctx = modbus_new_tcp_pi(host, service);
+    if (!ctx) return -1;
+    if (modbus_set_response_timeout(ctx, response_s, response_us) != 0) {
+        modbus_free(ctx);
+        return -1;
+    }
+    if (modbus_connect(ctx) != 0) {
+        int err = errno;
+        modbus_free(ctx);
+        if (err == ECONNREFUSED) return -6;
+        if (err == ETIMEDOUT || err == EHOSTUNREACH || err == ENETUNREACH || err == EINPROGRESS)
+            return -7;
+        return -1;
+    }
+    link_ctx = ctx;
+    link_tcp = 1;
+    tcp_pending_length = 0;
+    failed_length = 0;
+    link_port[0] = '\0';
+    link_address = address;
+    response_wait_us = micros_of(response_s, response_us);
+    byte_wait_us = response_wait_us; /* a gateway may pass an answer on in pieces */
+    return 0;
+}
+
+/* -5: the host name is not known; -6: the gateway refused the connection; -7: the
+ * gateway did not answer the connect in the response wait (or cannot be reached);
+ * -1: not opened otherwise. */
+EXPORT int build_server_tcp(int address, const char *host, int port, uint32_t response_s,
+                            uint32_t response_us) {
+    pthread_mutex_lock(&link_mutex);
+    int rc = open_tcp(address, host, port, response_s, response_us);
+    pthread_mutex_unlock(&link_mutex);
+    return rc;
+}
+
+/* Moves the open link to the meter at `address` on the same line, for every following
+ * exchange. Returns the address it talked to before, -1 when no link is open or the
+ * address is not one. */
+EXPORT int set_link_address(int address) {
+    if (address < 0 || address > 255) return -1;
+    pthread_mutex_lock(&link_mutex);
+    int rc = link_ctx ? link_address : -1;
+    /* libmodbus drops an RTU answer from an address other than its context's */
+    if (link_ctx && !link_tcp && modbus_set_slave(link_ctx, address) != 0) rc = -1;
+    if (rc >= 0) link_address = address;
     pthread_mutex_unlock(&link_mutex);
     return rc;
 }
@@ -170,20 +251,22 @@ static int settle_line(int fd, long silent_since, long quiet_us, long limit) {
     return 1;
 }
 
-/* After a failed exchange an answer may still be on its way. A retry of the very same
- * request may take it (it answers that request), and a request to another meter tells it
- * apart by its address; so the line is settled only before a different request to the
- * same meter: a late answer is never taken for the answer to another request. */
+/* On a serial line, after a failed exchange an answer may still be on its way. A retry
+ * of the very same request may take it (it answers that request), and a request to
+ * another meter tells it apart by its address; so the line is settled only before a
+ * different request to the same meter: a late answer is never taken for the answer to
+ * another request. */
 
 static void after_failure(int err, const uint8_t *req, int req_length, int heard) {
     int kind = failure_of(err);
     struct stat st;
-    if (is_hang_up(err) || stat(link_port, &st) != 0) {
+    if (is_hang_up(err) || (!link_tcp && stat(link_port, &st) != 0)) {
         atomic_store(&line_lost, 1);
         atomic_store(&failure, failure_not_sent);
         return;
     }
     atomic_store(&failure, kind);
+    if (link_tcp) return; /* a late answer is told apart by its transaction id */
     /* an exception answer came whole and in time: nothing more of it is on its way */
     if (kind >= 100) return;
     memcpy(failed_request, req, (size_t)req_length);
@@ -304,6 +387,123 @@ static int receive_echo(uint8_t *rsp) {
     return got;
 }
 
+/* Sends a request (the unit id, then the PDU) behind an MBAP header with the next
+ * transaction id. -1 with errno set when the connection fails. */
+static int tcp_send(const uint8_t *req, int req_length) {
+    uint8_t frame[MODBUS_TCP_MAX_ADU_LENGTH];
+    ++transaction;
+    frame[0] = (uint8_t)(transaction >> 8);
+    frame[1] = (uint8_t)transaction;
+    frame[2] = 0; /* protocol: Modbus */
+    frame[3] = 0;
+    frame[4] = (uint8_t)(req_length >> 8);
+    frame[5] = (uint8_t)req_length;
+    memcpy(frame + 6, req, (size_t)req_length);
+    int fd = modbus_get_socket(link_ctx);
+    int length = 6 + req_length, sent = 0;
+    while (sent < length) {
+        ssize_t n = send(fd, frame + sent, (size_t)(length - sent), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                fd_set set;
+                FD_ZERO(&set);
+                FD_SET(fd, &set);
+                struct timeval tv = {response_wait_us / 1000000L, response_wait_us % 1000000L};
+                if (select(fd + 1, NULL, &set, NULL, &tv) > 0) continue;
+                errno = ETIMEDOUT;
+            }
+            return -1;
+        }
+        sent += (int)n;
+    }
+    return 0;
+}
+
+/* Takes the first whole frame of the kept bytes into rsp: its length, 0 when no frame
+ * is whole yet, -1 (errno EMBBADDATA, the kept bytes dropped) when they are no Modbus
+ * TCP frame. */
+static int take_tcp_frame(uint8_t *rsp) {
+    if (tcp_pending_length < 7) return 0;
+    int length = be16(tcp_pending + 4); /* the unit id and the PDU */
+    if (be16(tcp_pending + 2) != 0 || length < 2 || length > MODBUS_TCP_MAX_ADU_LENGTH - 6) {
+        tcp_pending_length = 0;
+        errno = EMBBADDATA;
+        return -1;
+    }
+    int whole = 6 + length;
+    if (tcp_pending_length < whole) return 0;
+    memcpy(rsp, tcp_pending, (size_t)whole);
+    tcp_pending_length -= whole;
+    memmove(tcp_pending, tcp_pending + whole, (size_t)tcp_pending_length);
+    return whole;
+}
+
+/* Receives the answer to the last request sent: the frame with its transaction id,
+ * sized by its MBAP length (so the echo of function 8 too); earlier answers that come
+ * late are dropped. Waits the response wait from the sending, longer while a frame is
+ * coming in. Returns the frame's length, -1 with errno set (ETIMEDOUT: nothing of ours
+ * came; EMBBADCRC: an answer cut short; ECONNRESET: the gateway closed the connection). */
+static int tcp_receive(uint8_t *rsp, int *heard) {
+    int fd = modbus_get_socket(link_ctx);
+    long limit = last_sent + response_wait_us;
+    for (;;) {
+        int n = take_tcp_frame(rsp);
+        if (n < 0) {
+            modbus_flush(link_ctx);
+            return -1;
+        }
+        if (n > 0) {
+            if (be16(rsp) == transaction) return n;
+            continue; /* the late answer to an earlier request */
+        }
+        long left = limit - now_us();
+        if (left <= 0) {
+            errno = tcp_pending_length > 0 ? EMBBADCRC : ETIMEDOUT;
+            return -1;
+        }
+        int ready = await_byte(fd, left);
+        if (ready < 0) return -1;
+        if (ready == 0) continue;
+        ssize_t got = recv(fd, tcp_pending + tcp_pending_length,
+                           sizeof tcp_pending - (size_t)tcp_pending_length, 0);
+        if (got == 0) errno = ECONNRESET;
+        if (got <= 0) {
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            return -1;
+        }
+        tcp_pending_length += (int)got;
+        *heard = 1;
+        long more = now_us() + byte_wait_us;
+        if (limit < more) limit = more;
+    }
+}
+
+/* The request out and its answer in, on a serial line: the answer's frame into rsp and
+ * its length into *rc. Returns the errno of a failure, 0 when the answer fits. */
+static int rtu_exchange(uint8_t *req, int req_length, uint8_t *rsp, int *rc, int *heard) {
+    settle_before(req, req_length);
+    modbus_flush(link_ctx);
+    if (atomic_load(&line_lost)) return EIO;
+    last_sent = now_us();
+    if (modbus_send_raw_request(link_ctx, req, req_length) < 0) return errno;
+    /* waited for here, so that a timeout tells silence from an answer cut short */
+    int ready = await_byte(modbus_get_socket(link_ctx), response_wait_us);
+    if (ready <= 0) return ready == 0 ? ETIMEDOUT : errno;
+    *heard = 1;
+    *rc = req[1] == 8 ? receive_echo(rsp) : modbus_receive_confirmation(link_ctx, rsp);
+    if (*rc <= 0) return *rc == 0 ? EMBBADSLAVE : errno == ETIMEDOUT ? EMBBADCRC : errno;
+    return mismatch(req, rsp, *rc);
+}
+
+/* The same over Modbus TCP. */
+static int tcp_exchange(uint8_t *req, int req_length, uint8_t *rsp, int *rc, int *heard) {
+    last_sent = now_us();
+    if (tcp_send(req, req_length) < 0) return errno;
+    *rc = tcp_receive(rsp, heard);
+    return *rc < 0 ? errno : mismatch(req, rsp, *rc);
+}
+
 /* One exchange on the wire under the link mutex: the request (a PDU behind the meter's
  * address) out, its answer's PDU (from the function code, without the framing) into
  * pdu. Returns the PDU's length, or -1 after a failure (the line then settled and
@@ -317,29 +517,10 @@ static int exchange(uint8_t *req, int req_length, uint8_t *pdu) {
         pthread_mutex_unlock(&link_mutex);
         return -1;
     }
-    settle_before(req, req_length);
-    modbus_flush(link_ctx);
-    uint8_t rsp[MODBUS_MAX_ADU_LENGTH];
-    int err = 0;
+    uint8_t rsp[MODBUS_TCP_MAX_ADU_LENGTH];
     int heard = 0; /* a byte came after the request */
-    if (atomic_load(&line_lost)) {
-        err = EIO;
-    } else if ((last_sent = now_us(), modbus_send_raw_request(link_ctx, req, req_length)) < 0) {
-        err = errno;
-    } else {
-        /* waited for here, so that a timeout tells silence from an answer cut short */
-        int ready = await_byte(modbus_get_socket(link_ctx), response_wait_us);
-        if (ready <= 0) {
-            err = ready == 0 ? ETIMEDOUT : errno;
-        } else {
-            heard = 1;
-            rc = req[1] == 8 ? receive_echo(rsp) : modbus_receive_confirmation(link_ctx, rsp);
-            if (rc <= 0)
-                err = rc == 0 ? EMBBADSLAVE : errno == ETIMEDOUT ? EMBBADCRC : errno;
-            else
-                err = mismatch(req, rsp, rc);
-        }
-    }
+    int err = link_tcp ? tcp_exchange(req, req_length, rsp, &rc, &heard)
+                       : rtu_exchange(req, req_length, rsp, &rc, &heard);
     if (err) {
         rc = -1;
         after_failure(err, req, req_length, heard);

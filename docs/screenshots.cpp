@@ -1,5 +1,6 @@
 // Screenshots of the main window and the three tool windows against simulated
-// meters, for the README. Run by scripts/screenshots from the build folder:
+// meters, and of the connection tab on a Modbus TCP gateway, for the README. Run by
+// scripts/screenshots from the build folder:
 //   QT_QPA_PLATFORM=offscreen ./docs/screenshots <folder>
 #include <QApplication>
 #include <QCheckBox>
@@ -7,8 +8,10 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/main_window.h"
+#include "app/meter_selector.h"
 #include "app/startup.h"
 #include "meter.h"
 #include "state/config.h"
@@ -45,6 +48,7 @@ int main(int argc, char** argv) {
     }
     sim::Options first_options;
     first_options.live = true;
+    first_options.tcp_port = 0;  // the line also behind a gateway
     sim::Meter first(first_options);
     sim::Options second_options;
     second_options.slave = 12;
@@ -82,6 +86,19 @@ int main(int argc, char** argv) {
     ok = save(window.chart_window, folder, "chart.png") && ok;
     window.tab1->stopread();
     wait_until([&] { return !window.tab1->polling(); }, 10000);
+
+    // the same meters through the gateway, both in the strip's "Прибор" list
+    window.close_connection();
+    Tab8* tab = window.tab8;
+    tab->link_line->setCurrentIndex(1);  // "Сетевой шлюз (Modbus TCP)"
+    tab->gateway_host->setText(QStringLiteral("127.0.0.1"));
+    tab->gateway_port->setText(QString::number(first.tcp_port()));
+    window.tabs->setCurrentIndex(0);
+    window.submit_change();
+    window.meter_selector->ask_address = []() -> std::optional<int> { return 12; };
+    window.meter_selector->add_button->click();
+    QTest::qWait(200);
+    ok = save(&window, folder, "gateway.png") && ok;
     window.close();
     first.stop();
     return ok ? 0 : 1;

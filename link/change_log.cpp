@@ -17,6 +17,7 @@ struct Log {
     std::mutex lock;
     std::vector<Entry> entries;
     QString meter = QStringLiteral("1");
+    QString port;  // of the link the meter is reached through
     QString origin;
     // last words known, by meter and register reference
     std::map<std::pair<QString, int>, uint16_t> known;
@@ -139,11 +140,23 @@ bool Access::done(bool ok) {
     return ok;
 }
 
+namespace {
+QString meter_name(const QString& port, int address) {
+    return port.isEmpty() ? QString::number(address) : QStringLiteral("%1 #%2").arg(port).arg(address);
+}
+}  // namespace
+
 void set_meter(const QString& port, int address) {
     Log& l = log();
     std::lock_guard<std::mutex> hold(l.lock);
-    l.meter =
-        port.isEmpty() ? QString::number(address) : QStringLiteral("%1 #%2").arg(port).arg(address);
+    l.port = port;
+    l.meter = meter_name(port, address);
+}
+
+void set_address(int address) {
+    Log& l = log();
+    std::lock_guard<std::mutex> hold(l.lock);
+    l.meter = meter_name(l.port, address);
 }
 
 QString current_meter() {

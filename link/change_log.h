@@ -56,6 +56,8 @@ private:
 
 // The meter the link now talks to (the connection tab sets it before its probe).
 void set_meter(const QString& port, int address);
+// The link moved to another meter on the same line (the port stays).
+void set_address(int address);
 // The meter the link now talks to, as entries name it.
 QString current_meter();
 // Where writes come from from now on (the window sets the selected tab's name).

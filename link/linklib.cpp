@@ -48,6 +48,10 @@ bool load_link_library(const char* path, LinkLibrary& lib, std::string& error) {
         reinterpret_cast<LinkLibrary::ReadBlock>(dlsym(handle, "read_holding_block"));
     l.read_input_block =
         reinterpret_cast<LinkLibrary::ReadBlock>(dlsym(handle, "read_input_block"));
+    l.build_server_tcp =
+        reinterpret_cast<LinkLibrary::BuildServerTcp>(dlsym(handle, "build_server_tcp"));
+    l.set_link_address =
+        reinterpret_cast<LinkLibrary::SetLinkAddress>(dlsym(handle, "set_link_address"));
     lib = l;
     return true;
 }

@@ -16,6 +16,8 @@ struct LinkLibrary {
     using ReportSlaveId = int (*)(uint8_t*, int);
     using ResetLinkSettings = int (*)();
     using ReadBlock = int (*)(uint16_t*, int, int);
+    using BuildServerTcp = int (*)(int, const char*, int, uint32_t, uint32_t);
+    using SetLinkAddress = int (*)(int);
 
     BuildServer build_server = nullptr;
     Close close_connection = nullptr;
@@ -42,6 +44,12 @@ struct LinkLibrary {
     // request (link/blocks.h); null when the library has none.
     ReadBlock read_holding_block = nullptr;
     ReadBlock read_input_block = nullptr;
+    // Optional: a Modbus TCP link to a gateway (address, host, port, response wait);
+    // 0, or -5 host unknown, -6 connection refused, -7 no answer to the connect.
+    BuildServerTcp build_server_tcp = nullptr;
+    // Optional: moves the open link to another meter address on its line; the address
+    // before, or -1 (no link open, no address).
+    SetLinkAddress set_link_address = nullptr;
 
     void* handle = nullptr;
 };

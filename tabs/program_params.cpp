@@ -32,7 +32,20 @@ void StatusLabel::setText(const QString& text) {
 
 void Tab8::show_link_lost() {
     close_connection();
-    answer_label->setText(QStringLiteral("Порт недоступен\nСоединение закрыто"));
+    answer_label->setText(gateway_link_
+                              ? QStringLiteral("Связь со шлюзом потеряна\nСоединение закрыто")
+                              : QStringLiteral("Порт недоступен\nСоединение закрыто"));
+}
+
+bool Tab8::gateway_chosen() const { return link_line->currentIndex() == 1; }
+
+void Tab8::show_line_fields() {
+    const bool gateway = gateway_chosen();
+    for (QWidget* serial : {static_cast<QWidget*>(com_port), static_cast<QWidget*>(rate_list),
+                            static_cast<QWidget*>(byte_timeout)})
+        serial->setEnabled(!gateway);
+    gateway_host->setEnabled(gateway);
+    gateway_port->setEnabled(gateway);
 }
 
 Tab8::Tab8(QWidget* parent) : QFrame(parent) { create_cont(); }
@@ -65,11 +78,21 @@ void Tab8::create_cont() {
     response_timeout =
         make_entry(QStringLiteral("response_timeout"), QStringLiteral("2.0"), params);
     retries = make_entry(QStringLiteral("number_of_retries"), QStringLiteral("2"), params);
+    link_line = make_list(QStringLiteral("link_line"),
+                          {QStringLiteral("COM-порт"), QStringLiteral("Сетевой шлюз (Modbus TCP)")},
+                          0, params);
+    gateway_host = make_entry(QStringLiteral("gateway_host"), QString(), params);
+    gateway_host->setMinimumWidth(220);  // room for a host name
+    gateway_host->setPlaceholderText(QStringLiteral("192.168.0.10"));
+    gateway_port = make_entry(QStringLiteral("gateway_port"), QStringLiteral("502"), params);
     const std::pair<QWidget*, QString> rows[] = {
         {device_address, QStringLiteral("Адрес прибора")},
+        {link_line, QStringLiteral("Линия связи")},
         {com_port, QStringLiteral("COM-порт")},
         {rate_list, QStringLiteral("Скорость обмена, бит/с")},
         {byte_timeout, QStringLiteral("Байтовый таймаут, с")},
+        {gateway_host, QStringLiteral("Адрес шлюза (имя или IP)")},
+        {gateway_port, QStringLiteral("TCP-порт шлюза")},
         {response_timeout, QStringLiteral("Ожидание ответа, с")},
         {retries, QStringLiteral("Количество повторов")},
     };
@@ -82,6 +105,8 @@ void Tab8::create_cont() {
     answer_label->setObjectName(QStringLiteral("answer_label"));
     answer_label->setMinimumHeight(40);
     form->addWidget(answer_label, row, 0, 1, 2);
+    connect(link_line, &QComboBox::currentIndexChanged, this, [this] { show_line_fields(); });
+    show_line_fields();
     page->addWidget(params, 0, Qt::AlignLeft);
 
     auto* about = make_frame(QStringLiteral("О проекте"), this);
@@ -122,7 +147,8 @@ bool Tab8::submit() {
         answer_label->setText(QStringLiteral("Неверно введено\nколичество повторов"));
         return false;
     }
-    auto byte = parse_number(byte_timeout->text());
+    const bool gateway = gateway_chosen();
+    auto byte = gateway ? std::optional<double>(0.02) : parse_number(byte_timeout->text());
     if (!in_open_range(byte)) {
         answer_label->setText(QStringLiteral("Межбайтовый таймаут\n введен неверно"));
         return false;
@@ -131,29 +157,36 @@ bool Tab8::submit() {
     TimeoutParts byte_parts = split_timeout(*byte);
     config::number_of_retries = static_cast<int>(*tries);
 
-    QString port = com_port->currentText();
+    QString port = gateway ? gateway_host->text().trimmed() : com_port->currentText();
     if (port.isEmpty()) {
-        answer_label->setText(QStringLiteral("Устройство не выбрано\n"));
+        answer_label->setText(gateway ? QStringLiteral("Шлюз не задан\n")
+                                      : QStringLiteral("Устройство не выбрано\n"));
         return false;
     }
-    int rate = rate_list->currentText().toInt();
+    auto tcp_port = parse_whole(gateway_port->text());
+    if (gateway && (!tcp_port || *tcp_port < 1 || *tcp_port > 65535)) {
+        answer_label->setText(QStringLiteral("Неверно введен\nTCP-порт шлюза"));
+        return false;
+    }
+    int rate = gateway ? static_cast<int>(*tcp_port) : rate_list->currentText().toInt();
     QByteArray port_path = port.toUtf8();
     config::response_wait_ms = static_cast<int>(std::ceil(*response * 1000));
-    change_log::set_meter(port, static_cast<int>(*address));  // whose registers are read now
+    change_log::set_meter(gateway ? QStringLiteral("%1:%2").arg(port).arg(rate) : port,
+                          static_cast<int>(*address));  // whose registers are read now
+    gateway_link_ = gateway;
     IntRead probe;
     for (int i = 0; i < config::number_of_retries; ++i) {
-        const int device = static_cast<int>(*address);
-        return_code = link_request([=](LinkLibrary& link) {
-            return link.build_server(device, port_path.constData(), rate, 'N',
-                                     response_parts.seconds, response_parts.micros,
-                                     byte_parts.seconds, byte_parts.micros);
-        });
+        return_code =
+            open_link(static_cast<int>(*address), response_parts, byte_parts, rate, port_path);
+        // an unknown host or a refusal is not a flaky answer: a second try says the same
+        if (gateway && (return_code == -5 || return_code == -6)) break;
         probe = read_discrete_connect(probe_reg);
         if (probe.ok()) break;
     }
     if (!probe.ok() || *probe.value == 0) {
         // a port that may not be opened, or is not there, says so rather than "no link"
-        answer_label->setText(return_code == -3 ? QStringLiteral("Нет доступа к порту\n")
+        answer_label->setText(gateway             ? gateway_failure()
+                              : return_code == -3 ? QStringLiteral("Нет доступа к порту\n")
                               : return_code == -4 ? QStringLiteral("Неверный номер порта\n")
                                                   : QStringLiteral("Соединение\nне установлено"));
         return false;
@@ -164,13 +197,52 @@ bool Tab8::submit() {
     }
     answer_label->setText(QStringLiteral("Соединение\nустановлено"));
     config::device_num = static_cast<int>(*address);
-    config::rate = rate;
-    config::COM_port = port;
+    // over a gateway the link has no bit rate of its own: the meters' line is behind it
+    config::rate = gateway ? 0 : rate;
+    config::COM_port = gateway ? QStringLiteral("%1:%2").arg(port).arg(rate) : port;
     // The link is open once the probe answered. The identification is an exchange like
     // any other: a meter whose every try fails is named by nothing, never by a bad answer.
     answer_parsed = read_identification(config::number_of_retries);
     change_con_state();
     return true;
+}
+
+int Tab8::open_link(int address, TimeoutParts response, TimeoutParts byte, int rate,
+                    const QByteArray& port) {
+    if (gateway_link_)
+        return link_request([=](LinkLibrary& link) {
+            return link.build_server_tcp ? link.build_server_tcp(address, port.constData(), rate,
+                                                                 response.seconds, response.micros)
+                                         : -1;
+        });
+    return link_request([=](LinkLibrary& link) {
+        return link.build_server(address, port.constData(), rate, 'N', response.seconds,
+                                 response.micros, byte.seconds, byte.micros);
+    });
+}
+
+QString Tab8::gateway_failure() const {
+    switch (return_code) {
+        case -5:
+            return QStringLiteral("Шлюз не найден:\nнеизвестный адрес");
+        case -6:
+            return QStringLiteral("Шлюз отказал\nв соединении");
+        case -7:
+            return QStringLiteral("Шлюз не отвечает\n");
+        case 0:
+            break;
+        default:
+            return QStringLiteral("Соединение\nне установлено");
+    }
+    // connected: the gateway answered nothing, or said the meter behind it did not answer
+    // (exceptions 10 and 11)
+    const int failure = config::c_program && config::c_program->last_failure
+                            ? config::c_program->last_failure()
+                            : 0;
+    if (link_was_lost()) return QStringLiteral("Связь со шлюзом потеряна\n");
+    if (failure == 1 || failure == 110 || failure == 111)
+        return QStringLiteral("Прибор за шлюзом\nне отвечает");
+    return QStringLiteral("Соединение\nне установлено");
 }
 
 void Tab8::change_con_state() {

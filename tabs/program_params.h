@@ -30,8 +30,13 @@ public:
     void close_connection();
     void change_con_state();
     void update_ports();
-    // The link's port vanished or its line was hung up: closed, and said so.
+    // The link's port vanished or its line was hung up (over a gateway: the connection
+    // was dropped): closed, and said so.
     void show_link_lost();
+    // The line chosen for the next connect is the network gateway (Modbus TCP).
+    bool gateway_chosen() const;
+    // The open link (or the last one) goes through a gateway.
+    bool gateway_link() const { return gateway_link_; }
 
     ActionButton* button;
     StatusLabel* answer_label;
@@ -41,6 +46,10 @@ public:
     QLineEdit* byte_timeout;
     QLineEdit* response_timeout;
     QLineEdit* retries;
+    // The line: "COM-порт" or "Сетевой шлюз (Modbus TCP)", and the gateway's address.
+    QComboBox* link_line;
+    QLineEdit* gateway_host;
+    QLineEdit* gateway_port;
 
     QString answer_parsed;
     int return_code = -1;
@@ -50,4 +59,13 @@ protected:
 
 private:
     void create_cont();
+    // Enables the fields of the chosen line only.
+    void show_line_fields();
+    // Builds the link the fields describe; the link library's result.
+    int open_link(int address, TimeoutParts response, TimeoutParts byte, int rate,
+                  const QByteArray& port);
+    // Why a connect over a gateway failed, from the open's result and the probe's failure.
+    QString gateway_failure() const;
+
+    bool gateway_link_ = false;
 };

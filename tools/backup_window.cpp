@@ -1,5 +1,6 @@
 #include "backup_window.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <algorithm>
 
 #include "link/change_log.h"
+#include "state/config.h"
 #include "tabs/widgets.h"
 
 namespace {
@@ -36,6 +38,8 @@ BackupWindow::BackupWindow(std::function<QString()> identification, QWidget* par
     buttons->addWidget(make_button(QStringLiteral("Сохранить в файл"),
                                    QStringLiteral("savesettings"), this,
                                    [this] { savesettings(); }));
+    buttons->addWidget(make_button(QStringLiteral("Сохранить все приборы"),
+                                   QStringLiteral("savefleet"), this, [this] { savefleet(); }));
     buttons->addWidget(make_button(QStringLiteral("Сравнить файл с прибором"),
                                    QStringLiteral("comparewithmeter"), this,
                                    [this] { comparewithmeter(); }));
@@ -283,6 +287,79 @@ void BackupWindow::show_restored(const RestoreReport& result) {
         table->setItem(row, label_column, new QTableWidgetItem(setting->label));
         table->setItem(row, left_column, new QTableWidgetItem(r.wanted.value));
         table->setItem(row, right_column, new QTableWidgetItem(result_text(r)));
+    }
+    table->resizeColumnsToContents();
+    restore_button->setEnabled(false);
+}
+
+void BackupWindow::forget_meter() {
+    if (!meter_) return;
+    file_.reset();
+    meter_.reset();
+    shown_.clear();
+    show_differences(QStringLiteral("В приборе"), false);
+    report(QStringLiteral("Выбран другой прибор: сравнение с прибором сброшено"));
+}
+
+void BackupWindow::savefleet() {
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Папка для настроек всех приборов"));
+    if (!folder.isEmpty()) save_fleet_to(folder);
+}
+
+bool BackupWindow::save_fleet_to(const QString& folder) {
+    const std::vector<FleetMeter> meters =
+        fleet_.meters ? fleet_.meters() : std::vector<FleetMeter>{};
+    if (meters.empty()) {
+        report(QStringLiteral("В списке «Прибор» нет ни одного прибора"), true);
+        return false;
+    }
+    if (!QDir(folder).exists()) {
+        report(QStringLiteral("Папка %1 не найдена").arg(folder), true);
+        return false;
+    }
+    // a worker's reads must not go to the meters the link visits
+    if (fleet_.quiet) fleet_.quiet();
+    const int per_meter = static_cast<int>(settings_table().size()) + 1;
+    const int total = static_cast<int>(meters.size());
+    QProgressDialog progress(QStringLiteral("Чтение настроек приборов"), QStringLiteral("Отмена"),
+                             0, total * per_meter, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    const FleetReport result =
+        save_fleet(meters, config::device_num, folder, [&](int meter, int done, int) {
+            if (progress.wasCanceled()) return false;
+            progress.setLabelText(QStringLiteral("Прибор %1 из %2: адрес %3")
+                                      .arg(meter + 1)
+                                      .arg(total)
+                                      .arg(meters[std::size_t(meter)].address));
+            progress.setValue(meter * per_meter + done);
+            return !progress.wasCanceled();
+        });
+    progress.setValue(progress.maximum());
+    file_.reset();
+    meter_.reset();
+    show_fleet(result);
+    const int saved = result.count(FleetResult::saved);
+    report(fleet_summary(result), saved != total);
+    return saved + result.count(FleetResult::saved_partly) > 0;
+}
+
+void BackupWindow::show_fleet(const FleetReport& result) {
+    shown_.clear();
+    table->clearContents();
+    table->setHorizontalHeaderLabels({QStringLiteral("Записать"), QStringLiteral("Адрес"),
+                                      QStringLiteral("Прибор"), QStringLiteral("Файл"),
+                                      QStringLiteral("Результат")});
+    table->setColumnHidden(tick_column, true);
+    table->setRowCount(static_cast<int>(result.meters.size()));
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const FleetSaved& m = result.meters[std::size_t(row)];
+        table->setItem(row, tick_column, new QTableWidgetItem);
+        table->setItem(row, page_column, new QTableWidgetItem(QString::number(m.meter.address)));
+        table->setItem(row, label_column, new QTableWidgetItem(m.meter.identification));
+        table->setItem(row, left_column, new QTableWidgetItem(m.file));
+        table->setItem(row, right_column, new QTableWidgetItem(fleet_result_text(m)));
     }
     table->resizeColumnsToContents();
     restore_button->setEnabled(false);

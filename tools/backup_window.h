@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "tools/backup_meter.h"
+#include "tools/fleet_backup.h"
 
 class BackupWindow : public QWidget {
     Q_OBJECT
@@ -28,6 +29,19 @@ public:
     bool compare_with_meter(const QString& path);
     bool compare_files(const QString& first, const QString& second);
 
+    // "Сохранить все приборы": the listed meters, and what stops the polling before the
+    // link leaves the chosen meter (the main window's).
+    struct Fleet {
+        std::function<std::vector<FleetMeter>()> meters;
+        std::function<void()> quiet;
+    };
+    void set_fleet(Fleet fleet) { fleet_ = std::move(fleet); }
+    void savefleet();  // asks for the folder
+    bool save_fleet_to(const QString& folder);
+    // Another meter was chosen: a comparison with the one before is dropped, so that
+    // nothing read from it is restored to the new one.
+    void forget_meter();
+
     // A yes/no question to the user; true for yes.
     std::function<bool(const QString& title, const QString& text)> ask;
 
@@ -41,6 +55,7 @@ private:
     void show_differences(const QString& right_title, bool restorable);
     // The restored settings in the order written, each with its result.
     void show_restored(const RestoreReport& result);
+    void show_fleet(const FleetReport& result);
     void report(const QString& text, bool error = false);
     std::vector<SavedSetting> ticked() const;
 
@@ -48,4 +63,5 @@ private:
     std::optional<Backup> file_;   // the file of the last comparison with the meter
     std::optional<Backup> meter_;  // the meter as read for that comparison
     std::vector<Difference> shown_;
+    Fleet fleet_;
 };

@@ -88,6 +88,16 @@ void ChartWindow::take(const QString& flow_lmin, const QString& flow_avg_lmin) {
     chart->add({QDateTime::currentMSecsSinceEpoch(), *flow, *avg});
 }
 
+void ChartWindow::follow(Tab1* measurement) {
+    if (measurement_) disconnect(measurement_, nullptr, this, nullptr);
+    measurement_ = measurement;
+    chart->clear();
+    readout->clear();
+    readout->setAccessibleName(QString());
+    if (measurement_) connect(measurement_, &Tab1::flow_read, this, &ChartWindow::take);
+    show_status();
+}
+
 void ChartWindow::pause() {
     paused_ = !paused_;
     chart->set_frozen(paused_);

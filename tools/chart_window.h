@@ -2,6 +2,7 @@
 // span, a pause, and saving as CSV or PNG.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -24,6 +25,9 @@ public:
     void save();
     bool save_csv(const QString& path) const;
     bool save_png(const QString& path);
+    // Takes its points from this measurement page from now on (the pages were built
+    // anew for another meter): the points of the meter before are dropped.
+    void follow(Tab1* measurement);
 
     // "Запись в файл": every measurement cycle as a row of a log in a folder the user
     // picks (remembered), until pressed again.
@@ -46,7 +50,7 @@ private:
     void take_cycle(const measure::Cycle& cycle);
     void say(const QString& text, bool error = false);
 
-    Tab1* measurement_;
+    QPointer<Tab1> measurement_;
     QPushButton* pause_button_;
     QPushButton* record_button_;
     std::unique_ptr<MeasureLog> log_;

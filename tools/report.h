@@ -37,5 +37,8 @@ QString report_value(const Backup& settings, const Setting& setting);
 inline const QString no_answer_text = QStringLiteral("нет ответа");
 
 QString report_html(const ReportInput& input);
+// How the meter is reached: a serial port and its bit rate, or a Modbus TCP gateway
+// ("host:port") when the link has no bit rate of its own.
+QString link_description(const QString& port, int rate);
 // Writes the report as an A4 PDF; false with a one-line `error`.
 bool write_report_pdf(const ReportInput& input, const QString& path, QString& error);

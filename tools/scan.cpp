@@ -44,14 +44,67 @@ bool probe_heard_something() {
 
 }  // namespace
 
+void Scanner::probe(int rate, int address, int& done) {
+    const int tries = std::max(2, config::number_of_retries.load());
+    IntRead answer;
+    for (int i = 0; i < tries && !stop_; ++i) {
+        answer = read_discrete_connect(probe_reg);
+        if (answer.ok() || !probe_heard_something()) break;
+    }
+    ++done;
+    if (!answer.ok()) return;
+    FoundMeter meter{address, rate, read_identification(tries).trimmed()};
+    on_ui_thread(this, [this, meter] { emit found(meter); });
+}
+
+QString Scanner::scan_gateway(const ScanPlan& plan, int& done) {
+    TimeoutParts wait = split_timeout(plan.wait_s);
+    const QByteArray host = plan.host.toUtf8();
+    int opened;
+    {
+        std::lock_guard<LinkLock> hold(link_lock());
+        LinkLibrary& link = *config::c_program;
+        opened = link.build_server_tcp
+                     ? link.build_server_tcp(plan.first_address, host.constData(), plan.tcp_port,
+                                             wait.seconds, wait.micros)
+                     : -1;
+    }
+    switch (opened) {
+        case 0:
+            break;
+        case -5:
+            return QStringLiteral("Шлюз не найден: неизвестный адрес");
+        case -6:
+            return QStringLiteral("Шлюз отказал в соединении");
+        case -7:
+            return QStringLiteral("Шлюз не отвечает");
+        default:
+            return QStringLiteral("Соединение со шлюзом не установлено");
+    }
+    // one connection for the whole line: the link moves from address to address
+    for (int address = plan.first_address; address <= plan.last_address && !stop_; ++address) {
+        on_ui_thread(this, [this, address, done] { emit probing(0, address, done); });
+        {
+            std::lock_guard<LinkLock> hold(link_lock());
+            config::c_program->set_link_address(address);
+        }
+        probe(0, address, done);
+        if (link_was_lost()) return QStringLiteral("Связь со шлюзом потеряна");
+    }
+    return {};
+}
+
 void Scanner::scan(ScanPlan plan) {
     traffic::set_thread_kind(traffic::ThreadKind::scan);
     TimeoutParts wait = split_timeout(plan.wait_s);
-    const int tries = std::max(2, config::number_of_retries.load());
     QByteArray port = plan.port.toUtf8();
     QString message;
     int done = 0;
-    for (int rate : plan.rates) {
+    if (plan.gateway()) {
+        message = scan_gateway(plan, done);
+        if (!message.isEmpty()) stop_ = true;
+    }
+    for (int rate : plan.gateway() ? QList<int>{} : plan.rates) {
         for (int address = plan.first_address; address <= plan.last_address; ++address) {
             if (stop_) break;
             on_ui_thread(this, [this, rate, address, done] { emit probing(rate, address, done); });
@@ -67,15 +120,7 @@ void Scanner::scan(ScanPlan plan) {
                 stop_ = true;
                 break;
             }
-            IntRead probe;
-            for (int i = 0; i < tries && !stop_; ++i) {
-                probe = read_discrete_connect(probe_reg);
-                if (probe.ok() || !probe_heard_something()) break;
-            }
-            ++done;
-            if (!probe.ok()) continue;
-            FoundMeter meter{address, rate, read_identification(tries).trimmed()};
-            on_ui_thread(this, [this, meter] { emit found(meter); });
+            probe(rate, address, done);
         }
         if (stop_) break;
     }

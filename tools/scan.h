@@ -17,16 +17,23 @@ class QThread;
 struct ScanPlan {
     QString port;
     QList<int> rates;  // in the order tried
+    // A gateway's Modbus TCP link instead of the port (host not empty): its line's
+    // addresses are searched once, over one connection; `rates` is not used.
+    QString host;
+    int tcp_port = 502;
     int first_address = 1;
     int last_address = 247;
     double wait_s = 0.1;  // response timeout of each probe
 
-    int probes() const { return int(rates.size()) * (last_address - first_address + 1); }
+    bool gateway() const { return !host.isEmpty(); }
+    int probes() const {
+        return int(gateway() ? 1 : rates.size()) * (last_address - first_address + 1);
+    }
 };
 
 struct FoundMeter {
     int address = 0;
-    int rate = 0;
+    int rate = 0;  // 0: behind a gateway
     QString identification;
 };
 
@@ -50,6 +57,10 @@ signals:
 
 private:
     void scan(ScanPlan plan);
+    // Searches the addresses of a gateway's line; a message when the gateway failed.
+    QString scan_gateway(const ScanPlan& plan, int& done);
+    // Probes the address the link talks to and identifies a meter that answers.
+    void probe(int rate, int address, int& done);
 
     std::unique_ptr<QThread> worker_;
     std::atomic<bool> stop_{false};

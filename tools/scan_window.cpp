@@ -37,12 +37,21 @@ ScanWindow::ScanWindow(ScanHooks hooks, QWidget* parent)
         rate_row->addWidget(box);
         rate_boxes << box;
     }
+    link_line = make_list(QStringLiteral("link_line"),
+                          {QStringLiteral("COM-порт"), QStringLiteral("Сетевой шлюз (Modbus TCP)")},
+                          0, params);
+    gateway_host = make_entry(QStringLiteral("gateway_host"), QString(), params);
+    gateway_host->setMinimumWidth(220);
+    gateway_port = make_entry(QStringLiteral("gateway_port"), QStringLiteral("502"), params);
     first_address = make_entry(QStringLiteral("first_address"), QStringLiteral("1"), params);
     last_address = make_entry(QStringLiteral("last_address"), QStringLiteral("247"), params);
     wait = make_entry(QStringLiteral("probe_wait"), QStringLiteral("0.1"), params);
     const std::pair<QWidget*, QString> rows[] = {
+        {link_line, QStringLiteral("Линия связи")},
         {port, QStringLiteral("COM-порт")},
         {rates, QStringLiteral("Скорости обмена, бит/с")},
+        {gateway_host, QStringLiteral("Адрес шлюза (имя или IP)")},
+        {gateway_port, QStringLiteral("TCP-порт шлюза")},
         {first_address, QStringLiteral("Адрес от")},
         {last_address, QStringLiteral("Адрес до")},
         {wait, QStringLiteral("Ожидание ответа, с")},
@@ -61,6 +70,8 @@ ScanWindow::ScanWindow(ScanHooks hooks, QWidget* parent)
     auto* connect_button =
         make_button(QStringLiteral("Подключиться"), QStringLiteral("connect_found"), this,
                     [this] { connect_found(); });
+    auto* add_button = make_button(QStringLiteral("Добавить найденные"),
+                                   QStringLiteral("add_found"), this, [this] { add_found(); });
 
     progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("progress"));
@@ -88,6 +99,7 @@ ScanWindow::ScanWindow(ScanHooks hooks, QWidget* parent)
     buttons->addWidget(start_button_);
     buttons->addWidget(stop_button_);
     buttons->addStretch(1);
+    buttons->addWidget(add_button);
     buttons->addWidget(connect_button);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(params);
@@ -97,14 +109,30 @@ ScanWindow::ScanWindow(ScanHooks hooks, QWidget* parent)
     layout->addWidget(found, 1);
     layout->addWidget(status);
 
+    connect(link_line, &QComboBox::currentIndexChanged, this, [this] { show_line_fields(); });
+    show_line_fields();
     connect(scanner, &Scanner::probing, this, &ScanWindow::show_probe);
-    connect(scanner, &Scanner::found, this, &ScanWindow::add_found);
+    connect(scanner, &Scanner::found, this, &ScanWindow::list_found);
     connect(scanner, &Scanner::finished, this, &ScanWindow::show_end);
+}
+
+void ScanWindow::show_line_fields() {
+    const bool gateway = link_line->currentIndex() == 1;
+    port->setEnabled(!gateway);
+    for (QCheckBox* box : rate_boxes) box->setEnabled(!gateway);
+    gateway_host->setEnabled(gateway);
+    gateway_port->setEnabled(gateway);
 }
 
 std::optional<ScanPlan> ScanWindow::plan() {
     ScanPlan p;
+    const bool gateway = link_line->currentIndex() == 1;
     p.port = port->currentText();
+    const auto tcp_port = parse_whole(gateway_port->text());
+    if (gateway) {
+        p.host = gateway_host->text().trimmed();
+        p.tcp_port = tcp_port ? int(*tcp_port) : 0;
+    }
     // 19200, the meter's default, first; then the rest in the list's order
     for (QCheckBox* box : rate_boxes)
         if (box->isChecked() && box->text() == QStringLiteral("19200")) p.rates << 19200;
@@ -114,9 +142,13 @@ std::optional<ScanPlan> ScanWindow::plan() {
     auto first = parse_whole(first_address->text());
     auto last = parse_whole(last_address->text());
     auto seconds = parse_number(wait->text());
-    if (p.port.isEmpty())
+    if (gateway && p.host.isEmpty())
+        status->setText(QStringLiteral("Шлюз не задан"));
+    else if (gateway && (!tcp_port || *tcp_port < 1 || *tcp_port > 65535))
+        status->setText(QStringLiteral("Неверно введен TCP-порт шлюза"));
+    else if (!gateway && p.port.isEmpty())
         status->setText(QStringLiteral("Порт не выбран"));
-    else if (p.rates.isEmpty())
+    else if (!gateway && p.rates.isEmpty())
         status->setText(QStringLiteral("Не выбрана ни одна скорость"));
     else if (!first || !last || *first < 1 || *last > 247 || *first > *last)
         status->setText(QStringLiteral("Неверно введен диапазон адресов (1–247)"));
@@ -148,7 +180,9 @@ void ScanWindow::start_scan() {
     auto p = plan();
     if (!p) return;
     scanned_port_ = p->port;
+    scanned_ = *p;
     found->setRowCount(0);
+    found_meters_.clear();
     progress->setRange(0, p->probes());
     progress->setValue(0);
     status->setText(QStringLiteral("Идёт поиск…"));
@@ -164,14 +198,19 @@ void ScanWindow::shutdown() { scanner->shutdown(); }
 
 void ScanWindow::show_probe(int rate, int address, int done) {
     progress->setValue(done);
-    current->setText(QStringLiteral("Скорость %1 бит/с, адрес %2").arg(rate).arg(address));
+    current->setText(rate == 0
+                         ? QStringLiteral("Шлюз, адрес %1").arg(address)
+                         : QStringLiteral("Скорость %1 бит/с, адрес %2").arg(rate).arg(address));
 }
 
-void ScanWindow::add_found(const FoundMeter& meter) {
+void ScanWindow::list_found(const FoundMeter& meter) {
+    found_meters_ << meter;
     int row = found->rowCount();
     found->insertRow(row);
     found->setItem(row, 0, new QTableWidgetItem(QString::number(meter.address)));
-    found->setItem(row, 1, new QTableWidgetItem(QString::number(meter.rate)));
+    found->setItem(row, 1,
+                   new QTableWidgetItem(meter.rate == 0 ? QStringLiteral("шлюз")
+                                                        : QString::number(meter.rate)));
     found->setItem(row, 2, new QTableWidgetItem(meter.identification));
     if (row == 0) found->selectRow(0);
 }
@@ -195,9 +234,24 @@ void ScanWindow::connect_found() {
         status->setText(QStringLiteral("Выберите прибор в списке"));
         return;
     }
-    if (hooks_.connect_to)
-        hooks_.connect_to(found->item(row, 0)->text().toInt(), scanned_port_,
-                          found->item(row, 1)->text().toInt());
+    const FoundMeter& meter = found_meters_.at(row);
+    if (scanned_.gateway()) {
+        if (hooks_.connect_gateway)
+            hooks_.connect_gateway(meter.address, scanned_.host, scanned_.tcp_port);
+    } else if (hooks_.connect_to) {
+        hooks_.connect_to(meter.address, scanned_port_, meter.rate);
+    }
+}
+
+void ScanWindow::add_found() {
+    if (scanner->running()) return;
+    if (found_meters_.isEmpty()) {
+        status->setText(QStringLiteral("Нет найденных приборов"));
+        return;
+    }
+    if (hooks_.add_found) hooks_.add_found(found_meters_);
+    status->setText(
+        QStringLiteral("В список «Прибор» добавлено приборов: %1").arg(found_meters_.size()));
 }
 
 void ScanWindow::closeEvent(QCloseEvent* event) {

@@ -23,6 +23,10 @@ struct ScanHooks {
     std::function<void(int address, const QString& port, int rate)> connect_to;
     // the search has started (true) or ended: the link is the search's meanwhile
     std::function<void(bool)> searching;
+    // "Добавить найденные": the meters found go into the main window's "Прибор" list
+    std::function<void(const QList<FoundMeter>&)> add_found = nullptr;
+    // fills the connection tab with the meter's address and the gateway, and connects
+    std::function<void(int address, const QString& host, int tcp_port)> connect_gateway = nullptr;
 };
 
 class ScanWindow : public QWidget {
@@ -33,13 +37,18 @@ public:
     void start_scan();
     void stop_scan();
     void connect_found();
-    void shutdown();  // stops and joins the search
+    void add_found();  // every meter found, into the "Прибор" list
+    void shutdown();   // stops and joins the search
 
     // The plan the fields describe; nullopt (and a message shown) when one is wrong.
     std::optional<ScanPlan> plan();
 
     Scanner* scanner;
     QComboBox* port;
+    // the line searched: "COM-порт" or "Сетевой шлюз (Modbus TCP)", and the gateway
+    QComboBox* link_line;
+    QLineEdit* gateway_host;
+    QLineEdit* gateway_port;
     QList<QCheckBox*> rate_boxes;  // in the connection tab's order
     QLineEdit* first_address;
     QLineEdit* last_address;
@@ -54,11 +63,14 @@ protected:
 
 private:
     void show_probe(int rate, int address, int done);
-    void add_found(const FoundMeter& meter);
+    void list_found(const FoundMeter& meter);
     void show_end(bool stopped, const QString& message);
+    void show_line_fields();
 
     ScanHooks hooks_;
     QPushButton* start_button_;
     QPushButton* stop_button_;
     QString scanned_port_;
+    ScanPlan scanned_;
+    QList<FoundMeter> found_meters_;  // in the order listed
 };

@@ -62,7 +62,7 @@ private slots:
         QVERIFY(more->menu());
         QAction* action = option(window);
         QVERIFY(action);
-        QCOMPARE(more->menu()->actions(), QList<QAction*>({action}));
+        QCOMPARE(more->menu()->actions().value(0), action);  // the first entry of the menu
         QCOMPARE(action->text(), QStringLiteral("Групповое чтение"));
         QVERIFY(action->isCheckable());
         QVERIFY(!action->isChecked());

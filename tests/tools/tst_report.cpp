@@ -78,6 +78,23 @@ class TestReport : public QObject, TabOnLink<Tab1> {
     }
 
 private slots:
+    void link_line_data() {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("serial") << "/dev/ttyUSB0" << 19200 << "/dev/ttyUSB0, 19200 бод";
+        QTest::newRow("gateway") << "10.0.0.5:502" << 0 << "шлюз Modbus TCP 10.0.0.5:502";
+    }
+    // The header names the port and its rate, or the gateway the meter sits behind.
+    void link_line() {
+        QFETCH(QString, port);
+        QFETCH(int, rate);
+        QFETCH(QString, shown);
+        QCOMPARE(link_description(port, rate), shown);
+        ReportInput input;
+        input.link = link_description(port, rate);
+        QVERIFY(report_html(input).contains(shown));
+    }
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         start_link();
@@ -86,6 +103,7 @@ private slots:
     void init() {
         QVERIFY(fresh_tab());
         config::rate = 19200;
+        config::COM_port = QStringLiteral("/dev/ttyUSB0");
         change_log::clear();
         dir = new QTemporaryDir;
         window = new ReportWindow([] { return identification; }, tab);
@@ -124,7 +142,7 @@ private slots:
         QVERIFY(lines.contains(QStringLiteral("Идентификация ") + identification));
         QVERIFY(lines.contains(QStringLiteral("Серийный номер 765432")));
         QVERIFY(lines.contains(QStringLiteral("Сетевой адрес 1")));
-        QVERIFY(lines.contains(QStringLiteral("Связь 19200 бод")));
+        QVERIFY(lines.contains(QStringLiteral("Связь /dev/ttyUSB0, 19200 бод")));
         QVERIFY(lines.contains(QStringLiteral("Инженер Петров П. П.")));
         QVERIFY(lines.contains(QStringLiteral("Примечание Плановая поверка")));
         QVERIFY(lines.contains(QStringLiteral("Версия программы ") + KALMIR_VERSION));

@@ -1,0 +1,172 @@
+// Meters on one line: the strip's "Прибор" list, moving the link from meter to meter,
+// and the pages built anew on each move, so that no value read from one meter is ever
+// shown as another's.
+//
+// Pages are built anew rather than reset field by field: a new page is its start state
+// by construction, whatever fields, lists, lamps, radio groups, kept sub-tab contents
+// and pending delayed handlers (the doser's deferred commands) a page grows later, and
+// a delayed handler of the old page can never run against the new meter.
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include "app/main_window.h"
+#include "app/meter_selector.h"
+#include "link/frames.h"
+#include "link/line_meters.h"
+#include "link/sequence.h"
+#include "state/config.h"
+#include "tabs/add_params.h"
+#include "tabs/calibration.h"
+#include "tabs/doser.h"
+#include "tabs/indicator.h"
+#include "tabs/ini.h"
+#include "tabs/main_params.h"
+#include "tabs/measure.h"
+#include "tabs/program_params.h"
+#include "tabs/system_settings.h"
+#include "tabs/widgets.h"
+#include "tools/backup_window.h"
+#include "tools/chart_window.h"
+#include "tools/scan.h"
+
+namespace {
+
+// Puts a new page of the same kind in the place of `page`, same position and text.
+template <class Page>
+void renew(QTabWidget* tabs, Page*& page) {
+    const int at = tabs->indexOf(page);
+    const QString text = tabs->tabText(at);
+    auto* fresh = new Page(tabs);
+    tabs->removeTab(at);
+    tabs->insertTab(at, fresh, text);
+    delete page;  // its worker has ended; what it handed over and was not shown goes with it
+    page = fresh;
+}
+
+}  // namespace
+
+void MainWindow::wire_pages() {
+    tab4->watch_fields();
+    if (chart_window) chart_window->follow(tab1);
+}
+
+void MainWindow::meters_follow_link(bool open) {
+    if (open) meter_selector->set_first({config::device_num, tab8->answer_parsed});
+    meter_selector->set_usable(open);
+}
+
+void MainWindow::stop_workers() {
+    const auto polling = [this] { return tab1->polling() || tab5->workers() > 0; };
+    if (!polling()) return;
+    // nothing on the pages starts a worker again meanwhile
+    tabs->setEnabled(false);
+    QEventLoop wait;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, &wait, [&] {
+        if (tab1->polling()) tab1->stopread();
+        if (tab5->workers() > 0) tab5->stopread();
+        if (!polling()) wait.quit();
+    });
+    tab1->stopread();
+    tab5->stopread();
+    tick.start(5);
+    wait.exec();
+    tabs->setEnabled(true);
+}
+
+void MainWindow::rebuild_pages() {
+    {
+        QSignalBlocker quiet(tabs);  // the shown position, and tab_num, stay
+        const int shown = tabs->currentIndex();
+        renew(tabs, tab1);
+        renew(tabs, tab2);
+        renew(tabs, tab3);
+        renew(tabs, tab4);
+        renew(tabs, tab5);
+        renew(tabs, tab6);
+        renew(tabs, tab7);
+        renew(tabs, tab9);
+        tabs->setCurrentIndex(shown);
+    }
+    wire_pages();
+    emit pages_rebuilt();
+}
+
+void MainWindow::choose_meter(int address) {
+    if (sequence_running()) {
+        // the sequence under way finishes on the meter it began with
+        QPointer<MainWindow> window(this);
+        after_sequence([window, address] {
+            if (window) window->choose_meter(address);
+        });
+        return;
+    }
+    if (!link_open() || address == config::device_num) {
+        meter_selector->show_chosen(config::device_num);
+        return;
+    }
+    bool moved = false;
+    QString identification;
+    run_guarded([&] {
+        stop_workers();
+        moved = use_meter_address(address);
+        if (moved) identification = read_identification(config::number_of_retries);
+    });
+    if (!moved) {
+        meter_selector->show_chosen(config::device_num);
+        return;
+    }
+    rebuild_pages();
+    if (backup_window) backup_window->forget_meter();
+    device_name->setText(identification);
+    if (!identification.isEmpty()) meter_selector->add({address, identification});
+    meter_selector->show_chosen(address);
+}
+
+void MainWindow::add_meter(int address) {
+    if (!link_open()) return;
+    if (sequence_running()) {
+        QPointer<MainWindow> window(this);
+        after_sequence([window, address] {
+            if (window) window->add_meter(address);
+        });
+        return;
+    }
+    QString identification;
+    run_guarded(
+        [&] { identification = read_identification_at(address, config::number_of_retries); });
+    if (identification.isEmpty()) {
+        QMessageBox::warning(
+            this, QStringLiteral("Добавить прибор"),
+            QStringLiteral("Прибор с адресом %1 не ответил.\nВ список не добавлен.").arg(address));
+        return;
+    }
+    meter_selector->add({address, identification});
+}
+
+void MainWindow::add_found_meters(const QList<FoundMeter>& found) {
+    for (const FoundMeter& meter : found)
+        meter_selector->add({meter.address, meter.identification});
+}
+
+void MainWindow::connect_to_gateway(int address, const QString& host, int tcp_port) {
+    if (link_open()) close_connection();
+    tab8->device_address->setText(QString::number(address));
+    tab8->link_line->setCurrentIndex(1);  // "Сетевой шлюз (Modbus TCP)"
+    tab8->gateway_host->setText(host);
+    tab8->gateway_port->setText(QString::number(tcp_port));
+    run_guarded([this] { submit_change(); });
+}
+
+void MainWindow::tie_fleet_backup() {
+    backup_window->set_fleet({[this] {
+                                  std::vector<FleetMeter> meters;
+                                  for (const LineMeter& m : meter_selector->meters())
+                                      meters.push_back({m.address, m.identification});
+                                  return meters;
+                              },
+                              [this] { stop_workers(); }});
+}

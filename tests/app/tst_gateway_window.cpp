@@ -1,0 +1,148 @@
+// The window on meters behind a Modbus TCP gateway: the gateway lets go of the
+// connection while the measurement tab polls (the link shows as lost and one press
+// brings it back), and moving from meter to meter, and saving them all, over the gateway.
+#include <QComboBox>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/main_window.h"
+#include "app/meter_selector.h"
+#include "link/linklib.h"
+#include "state/config.h"
+#include "support/fixture.h"
+#include "support/meter_line.h"
+#include "tabs/measure.h"
+#include "tabs/program_params.h"
+#include "tabs/widgets.h"
+#include "tools/backup_window.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString open_strip = "Закрыть|Закрыть|Канал открыт|КАЛМИР КСИ Ду50 01";
+const QString closed_strip = "Соединение|Соединение|Канал закрыт|";
+}  // namespace
+
+class TestGatewayWindow : public QObject {
+    Q_OBJECT
+    MeterLine* line = nullptr;
+    MainWindow* window = nullptr;
+
+    QString strip() const {
+        return QStringList{window->connect_button->text(), window->tab8->button->text(),
+                           window->channel_state->text(), window->device_name->text()}
+            .join('|');
+    }
+    void connect_gateway() {
+        Tab8* tab = window->tab8;
+        tab->link_line->setCurrentIndex(tab->link_line->findText("Сетевой шлюз (Modbus TCP)"));
+        tab->gateway_host->setText("127.0.0.1");
+        tab->gateway_port->setText(QString::number(line->tcp_port()));
+        tab->response_timeout->setText("0.2");
+        tab->retries->setText("2");
+        window->connect_button->click();
+        QCOMPARE(strip(), open_strip);
+        line->take();
+    }
+    void add(int address) {
+        window->meter_selector->ask_address = [address]() -> std::optional<int> { return address; };
+        window->meter_selector->add_button->click();
+    }
+    void choose(int address) {
+        auto* list = window->meter_selector->list;
+        const int index = list->findText(QString::number(address), Qt::MatchStartsWith);
+        QVERIFY(index >= 0);
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+
+private slots:
+    void initTestCase() {
+        load_link_library_for_tests();
+        line = new MeterLine(true);
+    }
+    void cleanupTestCase() {
+        config::c_program->close_connection();
+        delete line;
+    }
+    void init() {
+        config::c_program->close_connection();
+        line->clear_faults();
+        window = new MainWindow;
+        window->show();
+        line->take();
+    }
+    void cleanup() {
+        window->close();
+        delete window;
+    }
+
+    // The gateway drops the connection during polling: the strip and the connection tab
+    // say the link is gone, and one press of "Соединение" connects again.
+    void dropped_connection_while_polling() {
+        MessageBoxCatcher boxes;
+        connect_gateway();
+        add(7);
+        window->tabs->setCurrentIndex(1);
+        press(window->tab1, "startread");
+        QVERIFY(line->host().wait_for_requests(10, 5s));
+        line->host().drop_connections();
+        QTRY_COMPARE_WITH_TIMEOUT(strip(), closed_strip, 5000);
+        QCOMPARE(window->tab8->answer_label->text(),
+                 QStringLiteral("Связь со шлюзом потеряна\nСоединение закрыто"));
+        QTRY_VERIFY_WITH_TIMEOUT(!window->tab1->polling(), 5000);
+        QVERIFY(!window->meter_selector->list->isEnabled());
+        line->take();
+        window->connect_button->click();
+        QCOMPARE(strip(), open_strip);
+        QCOMPARE(line->take(), QStringList({"1:R 400001 1", "1:ID"}));
+        QCOMPARE(window->meter_selector->list->count(), 2);  // the list stays
+        press(window->tab1, "startread");
+        QVERIFY(line->host().wait_for_requests(29, 5s));
+        press(window->tab1, "stopread");
+        QTRY_VERIFY_WITH_TIMEOUT(!window->tab1->polling(), 5000);
+        for (const auto& r : line->host().log()) QVERIFY(r.tcp);
+        // the cycle cut by the loss said so once, as on a serial line
+        QCOMPARE(boxes.seen, QStringList({"Ошибка|Во время чтения возникли ошибки. Периодическое "
+                                          "чтение остановлено."}));
+    }
+
+    // From meter to meter behind the gateway: the unit id follows.
+    void switch_over_the_gateway() {
+        connect_gateway();
+        add(12);
+        QCOMPARE(line->take(), QStringList({"12:ID"}));
+        choose(12);
+        QCOMPARE(window->device_name->text(), QStringLiteral("КАЛМИР КСИ Ду25 03"));
+        QCOMPARE(read_discrete32(432777).text(), QStringLiteral("2305019"));
+        const auto log = line->host().log();
+        QCOMPARE(wire(log), QStringList({"ID", "R 432777 2"}));
+        for (const auto& r : log) {
+            QVERIFY(r.tcp);
+            QCOMPARE(int(r.raw[6]), 12);
+        }
+    }
+
+    // All meters saved through the gateway.
+    void fleet_save_over_the_gateway() {
+        connect_gateway();
+        add(7);
+        add(12);
+        line->at(7).set_fault({sim::FaultKind::silence});
+        window->open_backup();
+        QTemporaryDir folder;
+        QVERIFY(window->backup_window->save_fleet_to(folder.path()));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+                 QStringList({"2305017_адрес1.json", "2305019_адрес12.json"}));
+        QCOMPARE(window->backup_window->status->text(),
+                 QStringLiteral("Сохранено приборов: 2 из 3; не ответил: 1."));
+        for (const QString& request : line->take())
+            QVERIFY2(!request.contains(":W "), qPrintable(request));
+        QCOMPARE(config::device_num, 1);
+    }
+};
+
+QTEST_MAIN(TestGatewayWindow)
+#include "tst_gateway_window.moc"
