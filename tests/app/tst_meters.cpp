@@ -14,6 +14,7 @@
 
 #include "app/main_window.h"
 #include "app/meter_selector.h"
+#include "link/change_log.h"
 #include "link/linklib.h"
 #include "state/config.h"
 #include "support/fixture.h"
@@ -29,6 +30,7 @@
 #include "tabs/system_settings.h"
 #include "tabs/widgets.h"
 #include "tools/backup_window.h"
+#include "tools/change_log_texts.h"
 #include "tools/chart_window.h"
 #include "tools/flow_chart.h"
 #include "tools/scan_window.h"
@@ -269,6 +271,38 @@ private slots:
         QCOMPARE(late, QStringList());
         QCOMPARE(boxes.seen, QStringList());
         QVERIFY(line->take().filter(QRegularExpression("^1:")).isEmpty());
+    }
+
+    // The change log knows each meter's values apart: a value read on meter 1 is never
+    // the value before of a write made on meter 7, and each entry names its meter.
+    void change_log_keeps_meters_apart() {
+        line->at(1).set_float(449467, 998.5f);
+        line->at(7).set_float(449467, 1100.25f);
+        connect_link();
+        add_by_address(7);
+        change_log::clear();
+        window->tabs->setCurrentIndex(3);
+        press(window->tab3, "readall");
+        QCOMPARE(window->tab3->findChild<QLineEdit*>("density")->text(), QStringLiteral("998.5"));
+
+        choose(7);
+        line->take();
+        type_into(window->tab3, "density", "1012.3");
+        press(window->tab3, "entrydensity");
+        QCOMPARE(line->take().filter(QRegularExpression("^7:W ")).size(), 1);
+        choose(1);
+        type_into(window->tab3, "density", "1013.4");
+        press(window->tab3, "entrydensity");
+
+        const auto entries = change_log::entries();
+        QCOMPARE(entries.size(), size_t(2));
+        QVERIFY2(entries[0].meter.endsWith(QStringLiteral("#7")), qPrintable(entries[0].meter));
+        QCOMPARE(change_texts(entries[0]).before, not_read_text);
+        QCOMPARE(change_texts(entries[0]).written, QStringLiteral("1012.3"));
+        QVERIFY2(entries[1].meter.endsWith(QStringLiteral("#1")), qPrintable(entries[1].meter));
+        QCOMPARE(change_texts(entries[1]).before, QStringLiteral("998.5"));
+        QCOMPARE(line->at(7).to_float(449467), 1012.3f);
+        QCOMPARE(line->at(1).to_float(449467), 1013.4f);
     }
 
     // The doser's worker ends its cycle before the switch too, without a message.
