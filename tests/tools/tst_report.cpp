@@ -174,6 +174,7 @@ private slots:
     // A silent meter: a report without a single value, and no session changes heading
     // when nothing was written.
     void silent_meter() {
+        QVERIFY(link->open(30));  // every read waits its whole response time
         meter().set_fault({sim::FaultKind::silence});
         QVERIFY(window->report_from_meter(path("silent.pdf")));
         QVERIFY(window->status->text().contains(QStringLiteral("не отвечает")));
