@@ -97,6 +97,10 @@ int main(int argc, char** argv) {
     window.submit_change();
     window.meter_selector->ask_address = []() -> std::optional<int> { return 12; };
     window.meter_selector->add_button->click();
+    // and the link moved over to it
+    const int twelve = window.meter_selector->list->count() - 1;
+    window.meter_selector->list->setCurrentIndex(twelve);
+    emit window.meter_selector->list->activated(twelve);
     QTest::qWait(200);
     ok = save(&window, folder, "gateway.png") && ok;
     window.close();
