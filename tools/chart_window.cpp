@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "link/values.h"
+#include "state/config.h"
 #include "tabs/measure.h"
 #include "tabs/widgets.h"
 #include "tools/monitor_settings.h"
@@ -91,10 +92,20 @@ void ChartWindow::take(const QString& flow_lmin, const QString& flow_avg_lmin) {
 void ChartWindow::follow(Tab1* measurement) {
     if (measurement_) disconnect(measurement_, nullptr, this, nullptr);
     measurement_ = measurement;
+    // the log's file belongs to the meter it was started on
+    if (log_) {
+        const int rows = log_->rows_written();
+        stop_recording();
+        say(QStringLiteral("Запись остановлена: выбран другой прибор; записано циклов: %1")
+                .arg(rows));
+    }
     chart->clear();
     readout->clear();
     readout->setAccessibleName(QString());
-    if (measurement_) connect(measurement_, &Tab1::flow_read, this, &ChartWindow::take);
+    if (measurement_) {
+        connect(measurement_, &Tab1::flow_read, this, &ChartWindow::take);
+        connect(measurement_, &Tab1::cycle_read, this, &ChartWindow::take_cycle);
+    }
     show_status();
 }
 
@@ -165,7 +176,7 @@ void ChartWindow::record() {
 bool ChartWindow::start_recording(const QString& folder) {
     if (!measurement_) return false;
     monitor_settings()->setValue(folder_key, folder);
-    log_ = std::make_unique<MeasureLog>(folder, measurement_->cycle_labels());
+    log_ = std::make_unique<MeasureLog>(folder, measurement_->cycle_labels(), config::device_num);
     record_button_->setText(stop_record_text);
     say(QStringLiteral("Запись измерений в папку %1: каждый цикл опроса — строка файла")
             .arg(QDir::toNativeSeparators(folder)));

@@ -34,8 +34,10 @@ bool ends_with_line_end(const QString& path) {
 
 }  // namespace
 
-QString measure_log_name(const QDate& day, int part) {
-    QString name = QStringLiteral("izmereniya-") + day.toString(Qt::ISODate);
+QString measure_log_name(const QDate& day, int part, int address) {
+    QString name = QStringLiteral("izmereniya-");
+    if (address > 0) name += QStringLiteral("adr%1-").arg(address);
+    name += day.toString(Qt::ISODate);
     if (part > 1) name += QStringLiteral("-%1").arg(part);
     return name + QStringLiteral(".csv");
 }
@@ -60,8 +62,8 @@ QByteArray measure_log_row(const measure::Cycle& cycle, int value_count) {
     return line;
 }
 
-MeasureLog::MeasureLog(const QString& folder, const QStringList& labels)
-    : folder_(folder), labels_(labels), header_(measure_log_header(labels) + '\n') {}
+MeasureLog::MeasureLog(const QString& folder, const QStringList& labels, int address)
+    : folder_(folder), address_(address), labels_(labels), header_(measure_log_header(labels) + '\n') {}
 
 bool MeasureLog::open_for(const QDate& day, qint64 next_row) {
     if (file_.isOpen() && day == day_ && size_ + next_row <= size_limit_) return true;
@@ -70,7 +72,7 @@ bool MeasureLog::open_for(const QDate& day, qint64 next_row) {
     // the day's next file that is new or still has room; an earlier run's file of the
     // same day is carried on after its last row
     for (int part = 1;; ++part) {
-        file_.setFileName(QDir(folder_).filePath(measure_log_name(day, part)));
+        file_.setFileName(QDir(folder_).filePath(measure_log_name(day, part, address_)));
         const qint64 existing = file_.exists() ? file_.size() : 0;
         if (existing > 0 && existing + next_row > size_limit_) continue;
         if (!file_.open(QIODevice::WriteOnly | QIODevice::Append)) {

@@ -18,7 +18,9 @@ public:
     static constexpr qint64 default_size_limit = 50LL * 1024 * 1024;
 
     // Rows go to files in `folder`; `labels` name the cycle's values (Tab1::cycle_labels).
-    MeasureLog(const QString& folder, const QStringList& labels);
+    // A meter `address` above 0 goes into the file names, so that meters of one line
+    // logged into one folder never share a file.
+    MeasureLog(const QString& folder, const QStringList& labels, int address = 0);
 
     // A file that would grow past `bytes` with the next row is closed and a new one begun.
     void set_size_limit(qint64 bytes) { size_limit_ = bytes; }
@@ -36,6 +38,7 @@ private:
     bool open_for(const QDate& day, qint64 next_row);
 
     QString folder_;
+    int address_ = 0;
     QStringList labels_;
     QByteArray header_;
     qint64 size_limit_ = default_size_limit;
@@ -47,8 +50,9 @@ private:
 };
 
 // The file name a day's log begins with: "izmereniya-2024-05-31.csv", then "-2", "-3"
-// for the files after a size limit.
-QString measure_log_name(const QDate& day, int part);
+// for the files after a size limit; with the meter's address above 0,
+// "izmereniya-adr7-2024-05-31.csv".
+QString measure_log_name(const QDate& day, int part, int address = 0);
 
 // The header line's text and one row's (no line end): `value_count` value fields, the
 // ones a cycle lacks (all of a failed cycle's) left empty.

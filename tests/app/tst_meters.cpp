@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -303,6 +304,45 @@ private slots:
         QCOMPARE(change_texts(entries[1]).before, QStringLiteral("998.5"));
         QCOMPARE(line->at(7).to_float(449467), 1012.3f);
         QCOMPARE(line->at(1).to_float(449467), 1013.4f);
+    }
+
+    // The measurement log never mixes two meters: a switch ends the recording, and a
+    // recording begun on the next meter goes to a file of its own.
+    void measurement_log_follows_the_meter() {
+        MessageBoxCatcher boxes;
+        give_measurements(line->at(1), 1);
+        give_measurements(line->at(7), 2);
+        connect_link();
+        add_by_address(7);
+        window->open_chart();
+        QTemporaryDir folder;
+        QVERIFY(window->chart_window->start_recording(folder.path()));
+        one_cycle();
+        choose(7);
+        QVERIFY(!window->chart_window->measure_log());
+        QVERIFY2(window->chart_window->record_status->text().contains("выбран другой прибор"),
+                 qPrintable(window->chart_window->record_status->text()));
+        QVERIFY(window->chart_window->start_recording(folder.path()));
+        one_cycle();
+        QVERIFY(window->chart_window->measure_log()->rows_written() >= 1);  // the new page's cycles
+        window->chart_window->stop_recording();
+
+        const QString day = QDate::currentDate().toString(Qt::ISODate);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name),
+                 QStringList({"izmereniya-adr1-" + day + ".csv", "izmereniya-adr7-" + day + ".csv"}));
+        auto rows_of = [&](int address) {
+            QFile file(QDir(folder.path()).filePath(QStringLiteral("izmereniya-adr%1-%2.csv").arg(address).arg(day)));
+            if (!file.open(QIODevice::ReadOnly)) return QStringList();
+            QStringList rows = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+            rows.removeFirst();  // the header
+            return rows;
+        };
+        const QStringList rows1 = rows_of(1), rows7 = rows_of(7);
+        QVERIFY(!rows1.isEmpty());
+        QVERIFY(!rows7.isEmpty());
+        for (const QString& row : rows1) QCOMPARE(row.split(';').value(1), QStringLiteral("100.500"));
+        for (const QString& row : rows7) QCOMPARE(row.split(';').value(1), QStringLiteral("200.500"));
+        QCOMPARE(boxes.seen, QStringList());
     }
 
     // The doser's worker ends its cycle before the switch too, without a message.

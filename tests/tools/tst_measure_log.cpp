@@ -168,7 +168,7 @@ private slots:
         const int flow_reads = take_traffic(link->meter).count(QStringLiteral("I 332799 2"));
         QCOMPARE(lines.size() - 1, flow_reads);
         QCOMPARE(cycles, flow_reads);
-        QVERIFY(QFileInfo(path).fileName().startsWith("izmereniya-" +
+        QVERIFY(QFileInfo(path).fileName().startsWith("izmereniya-adr1-" +
                                                       QDate::currentDate().toString(Qt::ISODate)));
     }
 
