@@ -414,10 +414,14 @@ QStringList Tab1::cycle_labels() const {
 
 bool Tab1::read_one_cycle() {
     if (polling_) return false;
+    // a loss before this cycle (a link lost and opened again since) is not this cycle's
+    losses_at_start_ = link_losses();
     try {
         read_cycle();
         hand_cycle(true);
     } catch (const CycleFailed&) {
+        hand_cycle(false);
+    } catch (const LinkLost&) {
         hand_cycle(false);
     } catch (const Closing&) {
         return false;

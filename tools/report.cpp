@@ -84,6 +84,15 @@ QString report_value(const Backup& settings, const Setting& setting) {
     return saved->ok ? saved->value : no_answer_text;
 }
 
+int settings_read(const Backup& settings) {
+    int read = 0;
+    for (const Setting& s : settings_table()) {
+        const SavedSetting* saved = settings.find(s.reference);
+        if (saved && saved->ok) ++read;
+    }
+    return read;
+}
+
 QString report_html(const ReportInput& input) {
     const Backup& b = input.settings;
     QString html = QStringLiteral("<html><body><h1>Отчёт о расходомере КАЛМИР КСИ</h1>");
@@ -94,6 +103,9 @@ QString report_html(const ReportInput& input) {
         {QStringLiteral("Сетевой адрес"), input.address},
         {QStringLiteral("Связь"), input.link},
         {QStringLiteral("Источник данных"), input.source},
+        // so that a report cut short by a lost link says so on its first page
+        {QStringLiteral("Прочитано настроек"),
+         QStringLiteral("%1 из %2").arg(settings_read(b)).arg(settings_table().size())},
         {QStringLiteral("Дата и время отчёта"), input.made_at},
         {QStringLiteral("Версия программы"), QStringLiteral(KALMIR_VERSION)},
         {QStringLiteral("Инженер"), input.engineer},

@@ -17,7 +17,7 @@ struct ReportInput {
     // header
     QString identification;
     QString address;  // the meter's network address, as text
-    QString link;     // how it was reached: "19200 бод"
+    QString link;     // how it was reached: "/dev/ttyUSB0, 19200 бод", or the gateway
     QString made_at;  // date and time the report was made, local
     QString engineer;
     QString note;
@@ -35,6 +35,9 @@ struct ReportInput {
 // for a read that failed, "нет в файле" for a file that lacks it.
 QString report_value(const Backup& settings, const Setting& setting);
 inline const QString no_answer_text = QStringLiteral("нет ответа");
+
+// How many settings of the table hold a value (read, or kept in the file as read).
+int settings_read(const Backup& settings);
 
 QString report_html(const ReportInput& input);
 // How the meter is reached: a serial port and its bit rate, or a Modbus TCP gateway

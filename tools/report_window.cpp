@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "link/frames.h"
+#include "link/registers.h"
 #include "state/config.h"
 #include "tabs/measure.h"
 #include "tabs/widgets.h"
@@ -133,6 +134,7 @@ bool ReportWindow::report_from_meter(const QString& pdf_path) {
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
     progress.setValue(0);
+    const int losses = link_losses();
     input.measurement = one_cycle(progress);
     if (!input.measurement) {
         say(QStringLiteral("Отчёт не составлен: чтение прервано"));
@@ -151,12 +153,19 @@ bool ReportWindow::report_from_meter(const QString& pdf_path) {
     const QString meter = change_log::current_meter();
     for (const change_log::Entry& e : change_log::entries())
         if (e.meter == meter) input.changes.push_back(e);
+    const bool lost = link_losses() > losses;
     if (!write(input, pdf_path)) return false;
-    const bool silent = !input.measurement->ok &&
-                        std::none_of(input.settings.settings.begin(), input.settings.settings.end(),
-                                     [](const SavedSetting& s) { return s.ok; });
-    if (silent)
+    const int read = settings_read(input.settings);
+    const int all = static_cast<int>(settings_table().size());
+    if (!input.measurement->ok && read == 0)
         say(QStringLiteral("Прибор не отвечает: отчёт %1 составлен без значений").arg(pdf_path),
+            true);
+    else if (read < all)
+        say(QStringLiteral("Отчёт сохранён: %1. Не прочитано настроек: %2 из %3%4")
+                .arg(QDir::toNativeSeparators(pdf_path))
+                .arg(all - read)
+                .arg(all)
+                .arg(lost ? QStringLiteral("; связь потеряна") : QString()),
             true);
     return true;
 }

@@ -219,6 +219,56 @@ private slots:
         QVERIFY(!from_file.filter(QStringLiteral("Источник данных файл настроек saved.json"))
                      .isEmpty());
     }
+
+    // The port hangs up half-way through the settings: what was read is shown, the rest
+    // says "нет ответа", the first page counts them, and the window does not call the
+    // report complete.
+    void link_lost_half_way() {
+        const int half = static_cast<int>(settings_table().size()) / 2;
+        // the measurement cycle's 29 reads, then half of the settings
+        meter().set_fault({sim::FaultKind::hang_up, 0, 0, {}, 2, -1, {}, 29 + half});
+        QVERIFY(window->report_from_meter(path("cut.pdf")));
+        const QString status = window->status->text();
+        QVERIFY2(status.contains(QStringLiteral("Не прочитано настроек: %1 из %2; связь потеряна")
+                                     .arg(settings_table().size() - half)
+                                     .arg(settings_table().size())),
+                 qPrintable(status));
+        const QStringList lines = pdf_lines(path("cut.pdf"));
+        QVERIFY(lines.contains(QStringLiteral("Прочитано настроек %1 из %2")
+                                   .arg(half)
+                                   .arg(settings_table().size())));
+        int shown = 0;
+        every_setting(lines, [&](const Setting& s) {
+            const auto& table = settings_table();
+            const auto at = std::find_if(table.begin(), table.end(),
+                                         [&](const Setting& t) { return t.reference == s.reference; }) -
+                            table.begin();
+            if (at >= half) return QStringLiteral("нет ответа");
+            ++shown;
+            return page_value(meter(), s);
+        });
+        QCOMPARE(shown, half);
+        link->close();  // the line was hung up: the meter gets a new one
+        meter().stop();
+        QVERIFY(meter().start());
+    }
+
+    // A link lost once in the session and opened again: the next report reads the
+    // meter as any other (the loss before is not this report's).
+    void report_after_the_link_came_back() {
+        meter().set_fault({sim::FaultKind::hang_up, 0, 0, {}, 2, 1});
+        QVERIFY(!read_16(400001).ok());
+        QVERIFY(link_was_lost());
+        link->close();
+        meter().stop();
+        QVERIFY(meter().start());
+        QVERIFY(link->open());
+        meter().set_float(332799, 42.5f);
+        QVERIFY(window->report_from_meter(path("again.pdf")));
+        const QStringList lines = pdf_lines(path("again.pdf"));
+        QVERIFY(lines.contains(QStringLiteral("Q, л/мин 42.500")));
+        QVERIFY(lines.contains(QStringLiteral("Прочитано настроек %1 из %1").arg(settings_table().size())));
+    }
 };
 
 QTEST_MAIN(TestReport)
