@@ -136,11 +136,12 @@ ChangeTexts change_texts(const change_log::Entry& e) {
     t.before = register_value_text(e.reference, e.before);
     t.written = register_value_text(e.reference, e.written);
     t.outcome = outcome_text(e);
+    t.meter = e.meter;
     return t;
 }
 
 QString change_log_csv(const std::vector<change_log::Entry>& entries) {
-    QString out = QStringLiteral("Время;Откуда;Страница;Настройка;Регистр;Было;Записано;Итог\n");
+    QString out = QStringLiteral("Время;Откуда;Страница;Настройка;Регистр;Было;Записано;Итог;Прибор\n");
     for (const change_log::Entry& e : entries) {
         const ChangeTexts t = change_texts(e);
         out += QStringList{t.time,
@@ -150,7 +151,8 @@ QString change_log_csv(const std::vector<change_log::Entry>& entries) {
                            QString::number(e.reference),
                            csv_field(t.before),
                            csv_field(t.written),
-                           csv_field(t.outcome)}
+                           csv_field(t.outcome),
+                           csv_field(t.meter)}
                    .join(';') +
                '\n';
     }

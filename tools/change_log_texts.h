@@ -25,6 +25,7 @@ struct ChangeTexts {
     QString before;  // "не прочитано" when not known
     QString written;
     QString outcome;
+    QString meter;  // which meter of the line: "port #address"
 };
 ChangeTexts change_texts(const change_log::Entry& entry);
 

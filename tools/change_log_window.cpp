@@ -16,13 +16,14 @@ ChangeLogWindow::ChangeLogWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     setObjectName(QStringLiteral("change_log"));
     resize(1100, 500);
 
-    table = new QTableWidget(0, 7, this);
+    // the meter last: with several meters on the line an entry says whose setting it was
+    table = new QTableWidget(0, 8, this);
     table->setObjectName(QStringLiteral("changes"));
     table->setAccessibleName(QStringLiteral("Записи в прибор за сеанс"));
     table->setHorizontalHeaderLabels({QStringLiteral("Время"), QStringLiteral("Откуда"),
                                       QStringLiteral("Страница"), QStringLiteral("Настройка"),
                                       QStringLiteral("Было"), QStringLiteral("Записано"),
-                                      QStringLiteral("Итог")});
+                                      QStringLiteral("Итог"), QStringLiteral("Прибор")});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);
@@ -49,10 +50,11 @@ void ChangeLogWindow::refresh() {
     table->setRowCount(static_cast<int>(entries.size()));
     for (int row = 0; row < table->rowCount(); ++row) {
         const ChangeTexts t = change_texts(entries[row]);
-        const QString cells[] = {t.time, t.origin, t.page, t.label, t.before, t.written, t.outcome};
+        const QString cells[] = {t.time,   t.origin,  t.page,    t.label,
+                                 t.before, t.written, t.outcome, t.meter};
         const bool bad = entries[row].outcome == change_log::Outcome::failed ||
                          entries[row].outcome == change_log::Outcome::read_back_differs;
-        for (int column = 0; column < 7; ++column) {
+        for (int column = 0; column < table->columnCount(); ++column) {
             auto* item = new QTableWidgetItem(cells[column]);
             if (bad) item->setForeground(Qt::red);
             table->setItem(row, column, item);

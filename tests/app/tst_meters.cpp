@@ -302,6 +302,11 @@ private slots:
         QCOMPARE(change_texts(entries[0]).written, QStringLiteral("1012.3"));
         QVERIFY2(entries[1].meter.endsWith(QStringLiteral("#1")), qPrintable(entries[1].meter));
         QCOMPARE(change_texts(entries[1]).before, QStringLiteral("998.5"));
+        // the saved log names each entry's meter
+        const QStringList csv = change_log_csv(entries).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(csv.size(), 3);
+        QVERIFY2(csv[1].endsWith(QStringLiteral(" #7")), qPrintable(csv[1]));
+        QVERIFY2(csv[2].endsWith(QStringLiteral(" #1")), qPrintable(csv[2]));
         QCOMPARE(line->at(7).to_float(449467), 1012.3f);
         QCOMPARE(line->at(1).to_float(449467), 1013.4f);
     }

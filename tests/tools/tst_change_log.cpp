@@ -250,11 +250,13 @@ private slots:
         const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
         QVERIFY(lines[0].startsWith(QStringLiteral("Время;Откуда;Страница;Настройка")));
-        QCOMPARE(lines[1].section(';', 2), QStringLiteral("Доп. настройки;Плотность вещества, "
+        QCOMPARE(lines[1].section(';', 2, 7), QStringLiteral("Доп. настройки;Плотность вещества, "
                                                           "кг/м3;449467;не прочитано;1001.5;") +
                                                written);
         QCOMPARE(lines[2].section(';', 3, 4), QStringLiteral("Константа фильтра;400147"));
-        QCOMPARE(lines[2].section(';', 7), failed);
+        QCOMPARE(lines[2].section(';', 7, 7), failed);
+        QCOMPARE(lines[2].section(';', 8), change_log::current_meter());
+        QCOMPARE(window.table->item(1, 7)->text(), change_log::current_meter());
     }
 };
 
