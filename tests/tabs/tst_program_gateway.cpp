@@ -128,8 +128,19 @@ private slots:
                                             QStringLiteral("%1:ID").arg(address)}));
     }
 
-    // A page reads the same through the gateway as on the serial line.
+    void read_all_the_same_on_either_line_data() {
+        QTest::addColumn<bool>("blocks");
+        QTest::newRow("value by value") << false;
+        QTest::newRow("block reads") << true;
+    }
+    // A page reads the same through the gateway as on the serial line, value by value
+    // and in blocks.
     void read_all_the_same_on_either_line() {
+        QFETCH(bool, blocks);
+        config::block_reads = blocks;
+        struct Off {
+            ~Off() { config::block_reads = false; }
+        } off;
         line->at(1).set_word(contrast_indicator_reg, 41);
         line->at(1).set_float(Q100_reg, 123.25f);
         QStringList wires;
@@ -151,6 +162,8 @@ private slots:
             tab->close_connection();
         }
         QCOMPARE(wires[1], wires[0]);
+        // nine values: nine requests, or three blocks
+        QCOMPARE(wires[0].split(',').size(), blocks ? 3 : 9);
         QCOMPARE(shown[1], shown[0]);
         QVERIFY2(shown[1].startsWith("41|123.2|"), qPrintable(shown[1]));
     }
