@@ -12,7 +12,7 @@
 #include "link/linklib.h"
 #include "state/config.h"
 #include "support/fixture.h"
-#include "support/meter_line.h"
+#include "support/line_window.h"
 #include "tabs/measure.h"
 #include "tabs/program_params.h"
 #include "tabs/widgets.h"
@@ -25,10 +25,8 @@ const QString open_strip = "Закрыть|Закрыть|Канал откры�
 const QString closed_strip = "Соединение|Соединение|Канал закрыт|";
 }  // namespace
 
-class TestGatewayWindow : public QObject {
+class TestGatewayWindow : public QObject, WindowOnLine {
     Q_OBJECT
-    MeterLine* line = nullptr;
-    MainWindow* window = nullptr;
 
     QString strip() const {
         return QStringList{window->connect_button->text(), window->tab8->button->text(),
@@ -46,45 +44,19 @@ class TestGatewayWindow : public QObject {
         QCOMPARE(strip(), open_strip);
         line->take();
     }
-    void add(int address) {
-        window->meter_selector->ask_address = [address]() -> std::optional<int> { return address; };
-        window->meter_selector->add_button->click();
-    }
-    void choose(int address) {
-        auto* list = window->meter_selector->list;
-        const int index = list->findText(QString::number(address), Qt::MatchStartsWith);
-        QVERIFY(index >= 0);
-        list->setCurrentIndex(index);
-        emit list->activated(index);
-    }
 
 private slots:
-    void initTestCase() {
-        load_link_library_for_tests();
-        line = new MeterLine(true);
-    }
-    void cleanupTestCase() {
-        config::c_program->close_connection();
-        delete line;
-    }
-    void init() {
-        config::c_program->close_connection();
-        line->clear_faults();
-        window = new MainWindow;
-        window->show();
-        line->take();
-    }
-    void cleanup() {
-        window->close();
-        delete window;
-    }
+    void initTestCase() { start_line(true); }
+    void cleanupTestCase() { stop_line(); }
+    void init() { fresh_window(); }
+    void cleanup() { drop_window(); }
 
     // The gateway drops the connection during polling: the strip and the connection tab
     // say the link is gone, and one press of "Соединение" connects again.
     void dropped_connection_while_polling() {
         MessageBoxCatcher boxes;
         connect_gateway();
-        add(7);
+        add_by_address(7);
         window->tabs->setCurrentIndex(1);
         press(window->tab1, "startread");
         QVERIFY(line->host().wait_for_requests(10, 5s));
@@ -112,7 +84,7 @@ private slots:
     // From meter to meter behind the gateway: the unit id follows.
     void switch_over_the_gateway() {
         connect_gateway();
-        add(12);
+        add_by_address(12);
         QCOMPARE(line->take(), QStringList({"12:ID"}));
         choose(12);
         QCOMPARE(window->device_name->text(), QStringLiteral("КАЛМИР КСИ Ду25 03"));
@@ -128,8 +100,8 @@ private slots:
     // All meters saved through the gateway.
     void fleet_save_over_the_gateway() {
         connect_gateway();
-        add(7);
-        add(12);
+        add_by_address(7);
+        add_by_address(12);
         line->at(7).set_fault({sim::FaultKind::silence});
         window->open_backup();
         QTemporaryDir folder;

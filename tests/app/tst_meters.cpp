@@ -19,7 +19,7 @@
 #include "link/linklib.h"
 #include "state/config.h"
 #include "support/fixture.h"
-#include "support/meter_line.h"
+#include "support/line_window.h"
 #include "tabs/add_params.h"
 #include "tabs/calibration.h"
 #include "tabs/doser.h"
@@ -98,10 +98,8 @@ void give_measurements(sim::Meter& m, int k) {
 
 }  // namespace
 
-class TestMeters : public QObject {
+class TestMeters : public QObject, WindowOnLine {
     Q_OBJECT
-    MeterLine* line = nullptr;
-    MainWindow* window = nullptr;
 
     MeterSelector* selector() { return window->meter_selector; }
     QStringList entries() {
@@ -117,18 +115,6 @@ class TestMeters : public QObject {
         QCOMPARE(window->channel_state->text(), QStringLiteral("Канал открыт"));
         line->take();
     }
-    // "+", the address typed in.
-    void add_by_address(int address) {
-        selector()->ask_address = [address]() -> std::optional<int> { return address; };
-        selector()->add_button->click();
-    }
-    // Picks the entry of `address` in the list, as the user does.
-    void choose(int address) {
-        const int index = selector()->list->findText(QString::number(address), Qt::MatchStartsWith);
-        QVERIFY2(index >= 0, qPrintable(QStringLiteral("no entry %1").arg(address)));
-        selector()->list->setCurrentIndex(index);
-        emit selector()->list->activated(index);
-    }
     // One whole measurement cycle on the meter now chosen; what the page shows after it.
     QMap<QString, QString> one_cycle() {
         window->tabs->setCurrentIndex(1);
@@ -142,25 +128,10 @@ class TestMeters : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        load_link_library_for_tests();
-        line = new MeterLine;
-    }
-    void cleanupTestCase() {
-        config::c_program->close_connection();
-        delete line;
-    }
-    void init() {
-        config::c_program->close_connection();
-        line->clear_faults();
-        window = new MainWindow;
-        window->show();
-        line->take();
-    }
-    void cleanup() {
-        window->close();
-        delete window;
-    }
+    void initTestCase() { start_line(); }
+    void cleanupTestCase() { stop_line(); }
+    void init() { fresh_window(); }
+    void cleanup() { drop_window(); }
 
     // The first entry is the connection tab's meter, with its identification.
     void first_entry_is_the_connected_meter() {
