@@ -32,13 +32,6 @@
 namespace {
 
 constexpr int kAddresses[] = {1, 7, 12};
-constexpr int kCycle = 29;  // reads of one measurement cycle
-
-void wait_ms(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 bool connect_window(MainWindow& window, sim::Meter& host, bool gateway) {
     Tab8* tab = window.tab8;
@@ -51,22 +44,6 @@ bool connect_window(MainWindow& window, sim::Meter& host, bool gateway) {
     tab->retries->setText(QStringLiteral("1"));
     window.submit_change();
     return window.link_open();
-}
-
-// Milliseconds of one measurement cycle, polled for `seconds`.
-double cycle_ms(MainWindow& window, sim::Meter& host, double seconds) {
-    window.tabs->setCurrentIndex(1);
-    window.tab1->findChild<QAbstractButton*>("startread")->click();
-    host.wait_for_requests(kCycle, std::chrono::seconds(5));
-    host.clear_log();
-    QElapsedTimer clock;
-    clock.start();
-    wait_ms(int(seconds * 1000));
-    const size_t requests = host.log().size();
-    const double elapsed = clock.nsecsElapsed() / 1e6;
-    window.tab1->findChild<QAbstractButton*>("stopread")->click();
-    for (int i = 0; i < 500 && window.tab1->polling(); ++i) wait_ms(10);
-    return elapsed / (double(requests) / kCycle);
 }
 
 void choose(MainWindow& window, int address) {
@@ -121,9 +98,9 @@ int main(int argc, char** argv) {
         host.set_throttle_baud(baud);
         const char* pace = baud ? "paced to 19200 bit/s" : "bare (no wire time)";
         if (!connect_window(window, host, false)) return 1;
-        const double pty = cycle_ms(window, host, 5.0);
+        const double pty = bench::cycle_ms(window, host, 5.0);
         if (!connect_window(window, host, true)) return 1;
-        const double tcp = cycle_ms(window, host, 5.0);
+        const double tcp = bench::cycle_ms(window, host, 5.0);
         std::printf(
             "measurement cycle, %s: pty %.1f ms, Modbus TCP on loopback %.1f ms, ratio %.3f\n",
             pace, pty, tcp, tcp / pty);

@@ -49,21 +49,6 @@ void report_against_backup(MainWindow& window, sim::Meter& meter) {
     meter.set_throttle_baud(0);
 }
 
-// Mean measurement cycle over `seconds` of polling, from the meter's log.
-double cycle_ms(MainWindow& window, sim::Meter& meter, double seconds) {
-    window.tabs->setCurrentIndex(1);
-    meter.clear_log();
-    QElapsedTimer clock;
-    clock.start();
-    window.tab1->startread();
-    QTest::qWait(int(seconds * 1000));
-    window.tab1->stopread();
-    double elapsed = clock.nsecsElapsed() / 1e9;
-    size_t requests = meter.log().size();
-    while (window.tab1->polling()) QTest::qWait(5);
-    return elapsed / (double(requests) / 29.0) * 1000;
-}
-
 void logger_cost(MainWindow& window, sim::Meter& meter) {
     meter.set_throttle_baud(19200);
     window.open_chart();
@@ -71,9 +56,9 @@ void logger_cost(MainWindow& window, sim::Meter& meter) {
     double off = 0, on = 0;
     const int rounds = 3;
     for (int i = 0; i < rounds; ++i) {
-        off += cycle_ms(window, meter, 4);
+        off += bench::cycle_ms(window, meter, 4);
         window.chart_window->start_recording(dir.path());
-        on += cycle_ms(window, meter, 4);
+        on += bench::cycle_ms(window, meter, 4);
         window.chart_window->stop_recording();
     }
     off /= rounds;

@@ -51,21 +51,6 @@ void scan_time(sim::Meter& meter) {
         wait, seconds, ratio, goal, ratio <= goal ? "met" : "NOT met", found);
 }
 
-// Mean measurement cycle over `seconds` of polling, from the meter's log.
-double cycle_ms(MainWindow& window, sim::Meter& meter, double seconds) {
-    window.tabs->setCurrentIndex(1);
-    meter.clear_log();
-    QElapsedTimer clock;
-    clock.start();
-    window.tab1->startread();
-    QTest::qWait(int(seconds * 1000));
-    window.tab1->stopread();
-    double elapsed = clock.nsecsElapsed() / 1e9;
-    size_t requests = meter.log().size();
-    while (window.tab1->polling()) QTest::qWait(5);
-    return elapsed / (double(requests) / 29.0) * 1000;
-}
-
 void monitor_cost(sim::Meter& meter) {
     MainWindow window;
     window.show();
@@ -76,9 +61,9 @@ void monitor_cost(sim::Meter& meter) {
     double closed = 0, open = 0;
     const int rounds = 3;
     for (int i = 0; i < rounds; ++i) {
-        closed += cycle_ms(window, meter, 4);
+        closed += bench::cycle_ms(window, meter, 4);
         window.open_traffic();
-        open += cycle_ms(window, meter, 4);
+        open += bench::cycle_ms(window, meter, 4);
         window.traffic_window->close();
     }
     closed /= rounds;

@@ -5,7 +5,14 @@
 #include <cstdio>
 #include <string>
 
+#include <QAbstractButton>
+#include <QEventLoop>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "app/main_window.h"
 #include "app/startup.h"
+#include "tabs/measure.h"
 #include "link/linklib.h"
 #include "state/config.h"
 
@@ -49,6 +56,30 @@ double seconds_of(const std::function<void()>& run) {
 Spread spread(std::vector<double> figures) {
     std::sort(figures.begin(), figures.end());
     return {figures[figures.size() / 2], figures.front(), figures.back()};
+}
+
+namespace {
+void wait_ms(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+}  // namespace
+
+double cycle_ms(MainWindow& window, sim::Meter& meter, double seconds) {
+    constexpr int reads = 29;  // of one measurement cycle
+    window.tabs->setCurrentIndex(1);
+    window.tab1->findChild<QAbstractButton*>("startread")->click();
+    meter.wait_for_requests(reads, std::chrono::seconds(5));
+    meter.clear_log();
+    QElapsedTimer clock;
+    clock.start();
+    wait_ms(int(seconds * 1000));
+    const size_t requests = meter.log().size();
+    const double elapsed = clock.nsecsElapsed() / 1e6;
+    window.tab1->findChild<QAbstractButton*>("stopread")->click();
+    for (int i = 0; i < 500 && window.tab1->polling(); ++i) wait_ms(10);
+    return elapsed / (double(requests) / reads);
 }
 
 }  // namespace bench

@@ -8,7 +8,13 @@
 #include "meter.h"
 #include "pacing.h"
 
+class MainWindow;
+
 namespace bench {
+
+// Milliseconds of one measurement cycle of the window's measurement tab, polled for
+// `seconds` after its first whole cycle, counted from the requests `meter` received.
+double cycle_ms(MainWindow& window, sim::Meter& meter, double seconds);
 
 // Loads the link library into config::c_program; prints why and answers false when it
 // cannot.

@@ -11,6 +11,7 @@
 #include "link/registers.h"
 #include "state/config.h"
 #include "support/fixture.h"
+#include "support/meter_line.h"
 #include "support/tcp_faults.h"
 
 using namespace std::chrono_literals;
@@ -18,27 +19,7 @@ Q_DECLARE_METATYPE(sim::Fault)
 
 namespace {
 
-constexpr int kSlaves[] = {1, 7, 12};
-
-// Three meters on one line, served over Modbus TCP on a free port as well.
-struct Line {
-    std::vector<std::unique_ptr<sim::Meter>> meters;
-    Line() {
-        sim::Options base;
-        base.tcp_port = 0;
-        for (int i = 0; i < 3; ++i)
-            meters.push_back(
-                std::make_unique<sim::Meter>(sim::meter_on_line(base, i, uint8_t(kSlaves[i]))));
-        for (int i = 1; i < 3; ++i) meters[0]->share_line(*meters[size_t(i)]);
-        if (!meters[0]->start()) qFatal("the simulated meters did not start");
-    }
-    sim::Meter& host() { return *meters[0]; }
-    sim::Meter& at(int slave) {
-        for (size_t i = 0; i < 3; ++i)
-            if (kSlaves[i] == slave) return *meters[i];
-        qFatal("no meter at %d", slave);
-    }
-};
+constexpr auto& kSlaves = line_addresses;
 
 LinkLibrary& lib() { return *config::c_program; }
 
@@ -61,14 +42,14 @@ QStringList unit_traffic(sim::Meter& meter, bool* all_tcp = nullptr) {
 
 class TestTcpLink : public QObject {
     Q_OBJECT
-    Line* line = nullptr;
+    MeterLine* line = nullptr;
 
 private slots:
     void initTestCase() {
         load_link_library_for_tests();
         QVERIFY(lib().build_server_tcp);
         QVERIFY(lib().set_link_address);
-        line = new Line;
+        line = new MeterLine(true);
         QVERIFY(line->host().tcp_port() > 0);
     }
     void cleanupTestCase() {

@@ -13,33 +13,14 @@
 #include <memory>
 
 #include "meter.h"
+#include "support/meter_line.h"
 
 using Bytes = std::vector<uint8_t>;
 Q_DECLARE_METATYPE(Bytes)
 
 namespace {
 
-constexpr int kSlaves[] = {1, 7, 12};
-
-// Three meters on one line; the first also serves Modbus TCP on a free port.
-struct Line {
-    std::vector<std::unique_ptr<sim::Meter>> meters;
-    explicit Line(bool tcp = false) {
-        sim::Options base;
-        if (tcp) base.tcp_port = 0;
-        for (int i = 0; i < 3; ++i)
-            meters.push_back(
-                std::make_unique<sim::Meter>(sim::meter_on_line(base, i, uint8_t(kSlaves[i]))));
-        for (int i = 1; i < 3; ++i) meters[0]->share_line(*meters[size_t(i)]);
-        if (!meters[0]->start()) qFatal("the simulated meters did not start");
-    }
-    sim::Meter& host() { return *meters[0]; }
-    sim::Meter& at(int slave) {
-        for (size_t i = 0; i < 3; ++i)
-            if (kSlaves[i] == slave) return *meters[i];
-        qFatal("no meter at %d", slave);
-    }
-};
+constexpr auto& kSlaves = line_addresses;
 
 // A libmodbus master, over the pty or over TCP.
 struct Client {
@@ -148,7 +129,7 @@ void TestGateway::eachMeterAnswersWithItsOwn_data() {
 void TestGateway::eachMeterAnswersWithItsOwn() {
     QFETCH(int, index);
     const int slave = kSlaves[index];
-    Line line;
+    MeterLine line;
     Client client = Client::rtu(line.host(), slave);
     QCOMPARE(client.identification(), identification_of(index));
     QCOMPARE(client.read_u32(432777), 2305017u + uint32_t(index));
@@ -167,7 +148,7 @@ void TestGateway::eachMeterAnswersWithItsOwn() {
 }
 
 void TestGateway::broadcastReachesEveryMeter() {
-    Line line;
+    MeterLine line;
     Client client = Client::rtu(line.host(), 0, 100);
     errno = 0;
     QCOMPARE(modbus_write_register(client.ctx, 136, 6), -1);  // libmodbus waits for an answer
@@ -180,7 +161,7 @@ void TestGateway::tcpServesReadsAndWrites_data() { eachMeterAnswersWithItsOwn_da
 void TestGateway::tcpServesReadsAndWrites() {
     QFETCH(int, index);
     const int slave = kSlaves[index];
-    Line line(true);
+    MeterLine line(true);
     QVERIFY(line.host().tcp_port() > 0);
     Client client = Client::tcp(line.host(), slave);
     QCOMPARE(client.identification(), identification_of(index));
@@ -222,7 +203,7 @@ void TestGateway::tcpServesLinkReset_data() {
 void TestGateway::tcpServesLinkReset() {
     QFETCH(int, slave);
     QFETCH(Bytes, request);
-    Line line(true);
+    MeterLine line(true);
     line.at(slave).set_word(400003, 7);
     RawTcp socket(line.host().tcp_port());
     QCOMPARE(socket.exchange(request, request.size() + 1), request);  // the echo, whole
@@ -234,7 +215,7 @@ void TestGateway::tcpServesLinkReset() {
 }
 
 void TestGateway::tcpAnswersExceptions() {
-    Line line(true);
+    MeterLine line(true);
     line.at(7).add_hole(400137);
     Client client = Client::tcp(line.host(), 7);
     uint16_t w[4];
@@ -247,7 +228,7 @@ void TestGateway::tcpAnswersExceptions() {
 }
 
 void TestGateway::tcpUnknownUnitIsSilent() {
-    Line line(true);
+    MeterLine line(true);
     Client client = Client::tcp(line.host(), 9, 200);
     uint16_t w;
     errno = 0;
@@ -257,7 +238,7 @@ void TestGateway::tcpUnknownUnitIsSilent() {
 }
 
 void TestGateway::droppedConnectionsAreSeen() {
-    Line line(true);
+    MeterLine line(true);
     Client first = Client::tcp(line.host(), 1);
     Client second = Client::tcp(line.host(), 12);
     uint16_t w;
@@ -273,7 +254,7 @@ void TestGateway::droppedConnectionsAreSeen() {
 }
 
 void TestGateway::dropConnectionFault() {
-    Line line(true);
+    MeterLine line(true);
     line.host().set_fault({.kind = sim::FaultKind::drop_connection,
                            .times = 1,
                            .function = sim::read_functions,
@@ -295,7 +276,7 @@ void TestGateway::dropConnectionFault() {
 }
 
 void TestGateway::hangUpTakesTheGatewayAway() {
-    Line line(true);
+    MeterLine line(true);
     const int port = line.host().tcp_port();
     line.host().set_fault({.kind = sim::FaultKind::hang_up, .times = 1});
     Client client = Client::tcp(line.host(), 1);
