@@ -215,7 +215,9 @@ void MainWindow::open_scan() {
                                 connect_button->setEnabled(!searching);
                                 tab8->button->setEnabled(!searching);
                             },
-                            [this](const QList<FoundMeter>& found) { add_found_meters(found); },
+                            [this](const QList<FoundMeter>& found, const QString& line) {
+                                return add_found_meters(found, line);
+                            },
                             [this](int address, const QString& host, int tcp_port) {
                                 connect_to_gateway(address, host, tcp_port);
                             }},

@@ -10,6 +10,7 @@
 class ActionButton;
 class BackupWindow;
 class MeterSelector;
+struct FoundAdded;
 struct FoundMeter;
 class Tab1;
 class Tab2;
@@ -86,7 +87,9 @@ public:
     void choose_meter(int address);
     // "+": the meter at `address` is identified (one exchange) and listed.
     void add_meter(int address);
-    void add_found_meters(const QList<FoundMeter>& found);
+    // The search's finds on `line` (a port, or a gateway's "host:port"): all of them while
+    // no link is open, else those the open link reaches (its line and bit rate).
+    FoundAdded add_found_meters(const QList<FoundMeter>& found, const QString& line);
     // The search's "Подключиться" over a gateway: the connection tab takes the meter and
     // the gateway, and connects.
     void connect_to_gateway(int address, const QString& host, int tcp_port);

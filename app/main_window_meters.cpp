@@ -7,6 +7,7 @@
 // and pending delayed handlers (the doser's deferred commands) a page grows later, and
 // a delayed handler of the old page can never run against the new meter.
 #include <QEventLoop>
+#include <algorithm>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -31,6 +32,7 @@
 #include "tools/backup_window.h"
 #include "tools/chart_window.h"
 #include "tools/scan.h"
+#include "tools/scan_window.h"
 
 namespace {
 
@@ -147,9 +149,21 @@ void MainWindow::add_meter(int address) {
     meter_selector->add({address, identification});
 }
 
-void MainWindow::add_found_meters(const QList<FoundMeter>& found) {
-    for (const FoundMeter& meter : found)
+FoundAdded MainWindow::add_found_meters(const QList<FoundMeter>& found, const QString& line) {
+    FoundAdded result;
+    for (const FoundMeter& meter : found) {
+        // a meter the open link cannot reach would only be a switch to silence
+        if (link_open() && (line != config::COM_port || meter.rate != config::rate)) {
+            ++result.elsewhere;
+            continue;
+        }
+        const auto listed = meter_selector->meters();
+        const bool known = std::any_of(listed.begin(), listed.end(),
+                                       [&](const LineMeter& m) { return m.address == meter.address; });
         meter_selector->add({meter.address, meter.identification});
+        if (!known) ++result.added;
+    }
+    return result;
 }
 
 void MainWindow::connect_to_gateway(int address, const QString& host, int tcp_port) {

@@ -249,9 +249,17 @@ void ScanWindow::add_found() {
         status->setText(QStringLiteral("Нет найденных приборов"));
         return;
     }
-    if (hooks_.add_found) hooks_.add_found(found_meters_);
-    status->setText(
-        QStringLiteral("В список «Прибор» добавлено приборов: %1").arg(found_meters_.size()));
+    if (!hooks_.add_found) return;
+    const QString line = scanned_.gateway()
+                             ? QStringLiteral("%1:%2").arg(scanned_.host).arg(scanned_.tcp_port)
+                             : scanned_port_;
+    const FoundAdded result = hooks_.add_found(found_meters_, line);
+    QString text = QStringLiteral("В список «Прибор» добавлено приборов: %1").arg(result.added);
+    if (result.elsewhere > 0)
+        text += QStringLiteral("; не добавлено %1: найдены не на той линии или скорости, "
+                               "что открытая связь")
+                    .arg(result.elsewhere);
+    status->setText(text);
 }
 
 void ScanWindow::closeEvent(QCloseEvent* event) {

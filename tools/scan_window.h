@@ -15,6 +15,12 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 
+// What became of the meters "Добавить найденные" handed over.
+struct FoundAdded {
+    int added = 0;      // new in the list
+    int elsewhere = 0;  // left out: found on another port, bit rate or gateway than the open link
+};
+
 // What the search needs of the main window.
 struct ScanHooks {
     std::function<bool()> link_open;
@@ -23,8 +29,9 @@ struct ScanHooks {
     std::function<void(int address, const QString& port, int rate)> connect_to;
     // the search has started (true) or ended: the link is the search's meanwhile
     std::function<void(bool)> searching;
-    // "Добавить найденные": the meters found go into the main window's "Прибор" list
-    std::function<void(const QList<FoundMeter>&)> add_found = nullptr;
+    // "Добавить найденные": the meters found on `line` (the port, or the gateway's
+    // "host:port") go into the main window's "Прибор" list
+    std::function<FoundAdded(const QList<FoundMeter>&, const QString& line)> add_found = nullptr;
     // fills the connection tab with the meter's address and the gateway, and connects
     std::function<void(int address, const QString& host, int tcp_port)> connect_gateway = nullptr;
 };

@@ -522,10 +522,32 @@ private slots:
         press(scan, "add_found");
         QCOMPARE(entries(), QStringList({"1 — КАЛМИР КСИ Ду50 01", "7 — КАЛМИР КСИ Ду80 02",
                                          "12 — КАЛМИР КСИ Ду25 03"}));
+        QCOMPARE(scan->status->text(), QStringLiteral("В список «Прибор» добавлено приборов: 3"));
         connect_link();
         QCOMPARE(entries().size(), 3);
         choose(12);
         QCOMPARE(window->device_name->text(), QStringLiteral("КАЛМИР КСИ Ду25 03"));
+        // pressed again: nothing new, and the count says so
+        press(scan, "add_found");
+        QCOMPARE(entries().size(), 3);
+        QCOMPARE(scan->status->text(), QStringLiteral("В список «Прибор» добавлено приборов: 0"));
+    }
+
+    // With a link open, only meters that link reaches are listed: a find at another bit
+    // rate, or on another port, would be a switch to silence.
+    void search_adds_only_what_the_link_reaches() {
+        connect_link();
+        QList<FoundMeter> found{{7, 19200, "КАЛМИР КСИ Ду80 02"},
+                                {12, 9600, "КАЛМИР КСИ Ду25 03"}};
+        FoundAdded result = window->add_found_meters(found, line->port());
+        QCOMPARE(result.added, 1);
+        QCOMPARE(result.elsewhere, 1);
+        QCOMPARE(entries(), QStringList({"1 — КАЛМИР КСИ Ду50 01", "7 — КАЛМИР КСИ Ду80 02"}));
+        result = window->add_found_meters({{12, 19200, "КАЛМИР КСИ Ду25 03"}}, "/dev/ttyUSB9");
+        QCOMPARE(result.added, 0);
+        QCOMPARE(result.elsewhere, 1);
+        QCOMPARE(entries().size(), 2);
+        QCOMPARE(line->take(), QStringList());  // listing reads nothing
     }
 
     // The strip holds the list and "+" beside everything it had: nothing is cut off.
