@@ -177,6 +177,7 @@ bool ChartWindow::start_recording(const QString& folder) {
     if (!measurement_) return false;
     monitor_settings()->setValue(folder_key, folder);
     log_ = std::make_unique<MeasureLog>(folder, measurement_->cycle_labels(), config::device_num);
+    log_meter_.clear();
     record_button_->setText(stop_record_text);
     say(QStringLiteral("Запись измерений в папку %1: каждый цикл опроса — строка файла")
             .arg(QDir::toNativeSeparators(folder)));
@@ -193,6 +194,21 @@ void ChartWindow::stop_recording() {
 
 void ChartWindow::take_cycle(const measure::Cycle& cycle) {
     if (!log_) return;
+    // The log belongs to the meter of its first row: the recording may start before the
+    // link opens, and goes on across a link lost and opened again to the same meter,
+    // but never into a link opened to another one.
+    const QString meter = QStringLiteral("%1#%2").arg(config::COM_port).arg(config::device_num);
+    if (log_meter_.isEmpty()) {
+        log_meter_ = meter;
+        log_->set_address(config::device_num);
+    } else if (meter != log_meter_) {
+        const int rows = log_->rows_written();
+        stop_recording();
+        say(QStringLiteral("Запись остановлена: связь открыта с другим прибором; записано "
+                           "циклов: %1")
+                .arg(rows));
+        return;
+    }
     if (!log_->write(cycle))
         say(log_->error(), true);
     else if (log_->rows_written() == 1 || !record_status->styleSheet().isEmpty())

@@ -24,6 +24,8 @@ public:
 
     // A file that would grow past `bytes` with the next row is closed and a new one begun.
     void set_size_limit(qint64 bytes) { size_limit_ = bytes; }
+    // The meter's address for the names of the files opened from now on.
+    void set_address(int address) { address_ = address; }
 
     // Appends the cycle's row and hands it to the system at once, so a killed program
     // or a pulled cable loses at most the row being written. False, with error(), when

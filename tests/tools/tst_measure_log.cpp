@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStandardPaths>
@@ -15,6 +16,7 @@
 #include "app/main_window.h"
 #include "support/fixture.h"
 #include "tabs/measure.h"
+#include "tabs/program_params.h"
 #include "tabs/widgets.h"
 #include "tools/chart_window.h"
 #include "tools/measure_log.h"
@@ -271,6 +273,50 @@ private slots:
         wrong.close();
         QVERIFY(!chart->open_log({wrong.fileName()}));
         QVERIFY(chart->record_status->text().contains(QStringLiteral("не является записью")));
+    }
+
+    // The recording belongs to the meter of its first row: begun before the link opens,
+    // its file takes that meter's address; a link opened to another meter ends it, and
+    // no row of the other meter reaches the file.
+    void recording_belongs_to_its_meter() {
+        chart->stop_recording();
+        link->close();
+        QVERIFY(chart->start_recording(dir->path()));
+        sim::Meter other;
+        QVERIFY(other.start());
+        auto connect_to = [this](const std::string& port) {
+            if (window->link_open()) window->connect_button->click();  // "Закрыть"
+            window->tab8->com_port->setEditText(QString::fromStdString(port));
+            window->tab8->device_address->setText("1");
+            window->tab8->response_timeout->setText("0.3");
+            window->tab8->retries->setText("1");
+            window->connect_button->click();
+            return window->link_open();
+        };
+        auto one_polling = [this](sim::Meter& meter) {
+            meter.clear_log();
+            start_polling();
+            const bool read = meter.wait_for_requests(29, std::chrono::seconds(5));
+            press(window->tab1, "stopread");
+            return QTest::qWaitFor([this] { return !window->tab1->polling(); }, 10000) && read;
+        };
+
+        QVERIFY(connect_to(link->meter.port()));
+        QVERIFY(one_polling(link->meter));
+        QVERIFY(chart->measure_log());
+        const int rows = chart->measure_log()->rows_written();
+        QVERIFY(rows >= 1);
+        const QString path = chart->measure_log()->current_path();
+        QVERIFY2(QFileInfo(path).fileName().startsWith("izmereniya-adr1-"), qPrintable(path));
+
+        QVERIFY(connect_to(other.port()));
+        QVERIFY(one_polling(other));
+        QVERIFY(!chart->measure_log());
+        QVERIFY2(chart->record_status->text().contains("связь открыта с другим прибором"),
+                 qPrintable(chart->record_status->text()));
+        QCOMPARE(lines_on_disk(path).size(), rows + 1);  // the header and the first meter's rows
+        window->connect_button->click();
+        other.stop();
     }
 };
 
