@@ -31,6 +31,7 @@
 #include "tabs/widgets.h"
 #include "tools/backup_window.h"
 #include "tools/chart_window.h"
+#include "tools/report_window.h"
 #include "tools/scan.h"
 #include "tools/scan_window.h"
 
@@ -53,6 +54,7 @@ void renew(QTabWidget* tabs, Page*& page) {
 void MainWindow::wire_pages() {
     tab4->watch_fields();
     if (chart_window) chart_window->follow(tab1);
+    if (report_window) report_window->follow(tab1);
 }
 
 void MainWindow::meters_follow_link(bool open) {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -111,16 +112,21 @@ std::optional<measure::Cycle> ReportWindow::one_cycle(QProgressDialog& progress)
         connect(measurement_, &Tab1::cycle_read, this, [&got](const measure::Cycle& cycle) {
             if (!got) got = cycle;
         });
+    // "Отмена" ends the cycle by an exception: `got` must not outlive this call's frame
+    const auto untie = qScopeGuard([taken] { disconnect(taken); });
     const bool ran_here = measurement_->read_one_cycle();
     while (!got && !progress.wasCanceled() && (ran_here || measurement_->polling())) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         if (!got) QThread::msleep(2);
     }
-    disconnect(taken);
     return got;
 }
 
 bool ReportWindow::report_from_meter(const QString& pdf_path) {
+    if (!measurement_) {
+        say(QStringLiteral("Отчёт не составлен: нет вкладки измерений"), true);
+        return false;
+    }
     ReportInput input = begun();
     input.identification = identification_();
     input.address = QString::number(config::device_num);

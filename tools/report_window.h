@@ -2,6 +2,7 @@
 // of the connected meter or of a saved settings file. Nothing is written to the meter.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -21,6 +22,10 @@ public:
     // `measurement` takes the report's measurement cycle.
     ReportWindow(std::function<QString()> identification, Tab1* measurement,
                  QWidget* parent = nullptr);
+
+    // Takes the report's measurement cycle from this page from now on (the pages were
+    // built anew for another meter).
+    void follow(Tab1* measurement) { measurement_ = measurement; }
 
     // Button handlers: each asks for its file(s), then does the work below.
     void reportfrommeter();
@@ -42,5 +47,5 @@ private:
     void say(const QString& text, bool error = false);
 
     std::function<QString()> identification_;
-    Tab1* measurement_;
+    QPointer<Tab1> measurement_;
 };

@@ -33,6 +33,7 @@
 #include "tools/backup_window.h"
 #include "tools/change_log_texts.h"
 #include "tools/chart_window.h"
+#include "tools/report_window.h"
 #include "tools/flow_chart.h"
 #include "tools/scan_window.h"
 
@@ -319,6 +320,27 @@ private slots:
         for (const QString& row : rows1) QCOMPARE(row.split(';').value(1), QStringLiteral("100.500"));
         for (const QString& row : rows7) QCOMPARE(row.split(';').value(1), QStringLiteral("200.500"));
         QCOMPARE(boxes.seen, QStringList());
+    }
+
+    // The report takes its measurement cycle from the page of the meter chosen now, not
+    // from the page built for the meter before.
+    void report_follows_the_meter() {
+        give_measurements(line->at(1), 1);
+        give_measurements(line->at(7), 2);
+        connect_link();
+        add_by_address(7);
+        window->open_report();
+        choose(7);
+        int cycles = 0;
+        QString flow;
+        connect(window->tab1, &Tab1::cycle_read, this, [&](const measure::Cycle& cycle) {
+            ++cycles;
+            flow = cycle.values.value(0);
+        });
+        QTemporaryDir folder;
+        QVERIFY(window->report_window->report_from_meter(folder.filePath("7.pdf")));
+        QCOMPARE(cycles, 1);
+        QCOMPARE(flow, QStringLiteral("200.500"));
     }
 
     // The doser's worker ends its cycle before the switch too, without a message.

@@ -12,8 +12,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "link/change_log.h"
+#include "link/sequence.h"
 #include "state/config.h"
 #include "support/fixture.h"
 #include "tabs/measure.h"
@@ -169,6 +171,19 @@ private slots:
         // the name is there the next time
         ReportWindow again([] { return identification; }, tab);
         QCOMPARE(again.engineer->text(), QStringLiteral("Петров П. П."));
+    }
+
+    // "Отмена" during the report's measurement cycle ends it without a file and leaves
+    // nothing of the report tied to the measurement tab.
+    void cancelled_in_the_cycle() {
+        meter().set_fault({sim::FaultKind::silence});
+        QTimer::singleShot(50, [] { cancel_sequence(); });
+        bool made = true;
+        run_guarded([&] { made = window->report_from_meter(path("cancelled.pdf")); });
+        QVERIFY(made);  // the handler ended by the cancel: never got to return
+        QVERIFY(!QFile::exists(path("cancelled.pdf")));
+        QVERIFY2(!QObject::disconnect(tab, &Tab1::cycle_read, window, nullptr),
+                 "the report still listens to the measurement tab");
     }
 
     // A silent meter: a report without a single value, and no session changes heading
