@@ -163,11 +163,15 @@ struct Columns {
     int avg;
 };
 
+// The fields of a row looked at, up to the later of the two flows; our own logs have
+// them second and fourth.
+constexpr int max_fields = 64;
+
 // Reads the whole rows in [p, end) and returns where the first row not ended by a line
 // end begins.
 const char* read_rows(const char* p, const char* end, Columns columns, TimeReader& time,
                       std::vector<FlowPoint>& points) {
-    const char* fields[64];
+    const char* fields[max_fields];
     const int wanted = std::max(columns.flow, columns.avg) + 1;
     for (const char* line_end; p < end; p = line_end + 1) {
         line_end = static_cast<const char*>(std::memchr(p, '\n', end - p));
@@ -216,6 +220,7 @@ bool read_file(const QString& path, std::vector<char>& buffer, std::vector<FlowP
         QByteArray(p, (line_end ? line_end : end) - p).trimmed().split(separator);
     const Columns columns{column_of(header, "Q, л/мин"), column_of(header, "Q ср. польз. л/мин")};
     if (!line_end || header.value(0) != "Время" || columns.flow < 0 || columns.avg < 0 ||
+        std::max(columns.flow, columns.avg) + 1 >= max_fields ||
         header.value(header.size() - 1) != "Сбой") {
         error = QStringLiteral("Файл %1 не является записью измерений").arg(path);
         return false;

@@ -318,6 +318,29 @@ private slots:
         window->connect_button->click();
         other.stop();
     }
+
+    // A file edited in a spreadsheet, the flows moved far to the right: refused as a
+    // log, not read past what a row may hold.
+    void history_refuses_a_reshaped_file() {
+        QByteArray header = "Время";
+        QByteArray row = "2031-03-14T10:00:00.000";
+        for (int i = 0; i < 70; ++i) {
+            header += ";столбец " + QByteArray::number(i);
+            row += ";" + QByteArray::number(i);
+        }
+        header += ";Q, л/мин;Q ср. польз. л/мин;Сбой\n";
+        row += ";1.5;2.5;\n";
+        const QString path = QDir(dir->path()).filePath("reshaped.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(header + row);
+        file.close();
+        std::vector<FlowPoint> points;
+        QString error;
+        QVERIFY(!read_flow_history({path}, points, error));
+        QVERIFY2(error.contains("не является записью измерений"), qPrintable(error));
+        QVERIFY(points.empty());
+    }
 };
 
 QTEST_MAIN(TestMeasureLog)
