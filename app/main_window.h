@@ -118,4 +118,8 @@ private:
     QToolButton* create_more_menu();
     void add_record_menu(QMenu* menu);
     bool mirroring_ = false;  // a watcher is writing the other button's text
+    // "port#address" of the meter the pages were last read from, and the line the
+    // "Прибор" list was filled on; empty before the first link
+    QString pages_meter_;
+    QString list_line_;
 };

@@ -58,7 +58,21 @@ void MainWindow::wire_pages() {
 }
 
 void MainWindow::meters_follow_link(bool open) {
-    if (open) meter_selector->set_first({config::device_num, tab8->answer_parsed});
+    if (open) {
+        const QString meter = QStringLiteral("%1#%2").arg(config::COM_port).arg(config::device_num);
+        if (!pages_meter_.isEmpty() && pages_meter_ != meter) {
+            // the link opened to another meter than the pages were read from: what they
+            // show, and a comparison made with the meter before, belong to that one
+            run_guarded([this] { stop_workers(); });
+            rebuild_pages();
+            if (backup_window) backup_window->forget_meter();
+        }
+        pages_meter_ = meter;
+        // the list's meters were found on one line: on another they are other meters
+        if (!list_line_.isEmpty() && list_line_ != config::COM_port) meter_selector->clear();
+        list_line_ = config::COM_port;
+        meter_selector->set_first({config::device_num, tab8->answer_parsed});
+    }
     meter_selector->set_usable(open);
 }
 
@@ -125,6 +139,9 @@ void MainWindow::choose_meter(int address) {
     }
     rebuild_pages();
     if (backup_window) backup_window->forget_meter();
+    pages_meter_ = QStringLiteral("%1#%2").arg(config::COM_port).arg(address);
+    // "Соединение" after a close or a lost link opens to the meter chosen here
+    tab8->device_address->setText(QString::number(address));
     device_name->setText(identification);
     if (!identification.isEmpty()) meter_selector->add({address, identification});
     meter_selector->show_chosen(address);
@@ -153,6 +170,11 @@ void MainWindow::add_meter(int address) {
 
 FoundAdded MainWindow::add_found_meters(const QList<FoundMeter>& found, const QString& line) {
     FoundAdded result;
+    if (!link_open() && !found.isEmpty()) {
+        // listed before the link opens: the list is this line's from now on
+        if (!list_line_.isEmpty() && list_line_ != line) meter_selector->clear();
+        list_line_ = line;
+    }
     for (const FoundMeter& meter : found) {
         // a meter the open link cannot reach would only be a switch to silence
         if (link_open() && (line != config::COM_port || meter.rate != config::rate)) {

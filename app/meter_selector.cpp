@@ -65,6 +65,11 @@ void MeterSelector::set_first(const LineMeter& meter) {
     show_chosen(meter.address);
 }
 
+void MeterSelector::clear() {
+    meters_.clear();
+    refill();
+}
+
 void MeterSelector::add(const LineMeter& meter) {
     const int shown = current_address();
     bool listed = false;

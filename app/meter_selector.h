@@ -30,6 +30,8 @@ public:
     int current_address() const;
     // The connection tab's meter: the first entry, chosen.
     void set_first(const LineMeter& meter);
+    // Forgets every entry (they were meters of another line).
+    void clear();
     // Adds a meter after the others, or renews the identification of a listed one.
     void add(const LineMeter& meter);
     // Shows the entry of `address` as chosen, without telling anyone.

@@ -23,6 +23,9 @@ const int span_minutes[] = {1, 10, 60, 6 * 60, 24 * 60, 7 * 24 * 60};
 const QString record_text = QStringLiteral("Запись в файл");
 const QString stop_record_text = QStringLiteral("Остановить запись");
 const QString folder_key = QStringLiteral("measure_log/folder");
+// another meter chosen in the list, or the link opened to another meter
+const QString stopped_for_another_meter =
+    QStringLiteral("Запись остановлена: связь перешла на другой прибор; записано циклов: %1");
 }  // namespace
 
 ChartWindow::ChartWindow(Tab1* measurement, QWidget* parent)
@@ -96,8 +99,7 @@ void ChartWindow::follow(Tab1* measurement) {
     if (log_) {
         const int rows = log_->rows_written();
         stop_recording();
-        say(QStringLiteral("Запись остановлена: выбран другой прибор; записано циклов: %1")
-                .arg(rows));
+        say(stopped_for_another_meter.arg(rows));
     }
     chart->clear();
     readout->clear();
@@ -204,9 +206,7 @@ void ChartWindow::take_cycle(const measure::Cycle& cycle) {
     } else if (meter != log_meter_) {
         const int rows = log_->rows_written();
         stop_recording();
-        say(QStringLiteral("Запись остановлена: связь открыта с другим прибором; записано "
-                           "циклов: %1")
-                .arg(rows));
+        say(stopped_for_another_meter.arg(rows));
         return;
     }
     if (!log_->write(cycle))

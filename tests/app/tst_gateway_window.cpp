@@ -81,6 +81,22 @@ private slots:
                                           "чтение остановлено."}));
     }
 
+    // The list belongs to one line: the meters listed on the serial port are not the
+    // gateway's (here the same simulated meters, reached another way: the monitor cannot
+    // know), so a link through the gateway starts the list afresh.
+    void list_belongs_to_its_line() {
+        window->tab8->com_port->setEditText(line->port());
+        window->tab8->response_timeout->setText("0.2");
+        window->connect_button->click();
+        QCOMPARE(window->channel_state->text(), QStringLiteral("Канал открыт"));
+        add_by_address(7);
+        QCOMPARE(window->meter_selector->meters().size(), 2);
+        window->connect_button->click();  // "Закрыть"
+        connect_gateway();
+        QCOMPARE(window->meter_selector->meters().size(), 1);
+        QCOMPARE(window->meter_selector->meters().first().address, 1);
+    }
+
     // From meter to meter behind the gateway: the unit id follows.
     void switch_over_the_gateway() {
         connect_gateway();

@@ -297,7 +297,7 @@ private slots:
         one_cycle();
         choose(7);
         QVERIFY(!window->chart_window->measure_log());
-        QVERIFY2(window->chart_window->record_status->text().contains("выбран другой прибор"),
+        QVERIFY2(window->chart_window->record_status->text().contains("связь перешла на другой прибор"),
                  qPrintable(window->chart_window->record_status->text()));
         QVERIFY(window->chart_window->start_recording(folder.path()));
         one_cycle();
@@ -517,16 +517,44 @@ private slots:
         window->connect_button->click();  // "Закрыть"
         QVERIFY(!selector()->list->isEnabled());
         QCOMPARE(entries().size(), 3);
+        // one press opens the link again to the meter chosen before, now the
+        // connection tab's address and so the first entry
+        QCOMPARE(window->tab8->device_address->text(), QStringLiteral("12"));
         window->connect_button->click();
         QCOMPARE(window->channel_state->text(), QStringLiteral("Канал открыт"));
-        QCOMPARE(entries(), QStringList({"1 — КАЛМИР КСИ Ду50 01", "7 — КАЛМИР КСИ Ду80 02",
-                                         "12 — КАЛМИР КСИ Ду25 03"}));
-        QCOMPARE(selector()->current_address(), 1);
-        QCOMPARE(config::device_num, 1);
-        QCOMPARE(window->device_name->text(), QStringLiteral("КАЛМИР КСИ Ду50 01"));
+        QCOMPARE(entries(), QStringList({"12 — КАЛМИР КСИ Ду25 03", "1 — КАЛМИР КСИ Ду50 01",
+                                         "7 — КАЛМИР КСИ Ду80 02"}));
+        QCOMPARE(selector()->current_address(), 12);
+        QCOMPARE(config::device_num, 12);
+        QCOMPARE(window->device_name->text(), QStringLiteral("КАЛМИР КСИ Ду25 03"));
         line->take();
-        QCOMPARE(read_16(400001).text(), QStringLiteral("1"));
-        QCOMPARE(line->take(), QStringList({"1:R 400001 1"}));
+        QCOMPARE(read_16(400001).text(), QStringLiteral("12"));
+        QCOMPARE(line->take(), QStringList({"12:R 400001 1"}));
+    }
+
+    // The link opened to another meter than the pages were read from (another address
+    // typed in): the pages start afresh and the backup's comparison is forgotten, so
+    // nothing of the meter before can be shown, or restored, as this one's.
+    void link_opened_to_another_meter() {
+        line->at(1).set_float(449467, 998.5f);
+        connect_link();
+        window->tabs->setCurrentIndex(3);
+        press(window->tab3, "readall");
+        auto density = [this] { return window->tab3->findChild<QLineEdit*>("density"); };
+        QCOMPARE(density()->text(), QStringLiteral("998.5"));
+        window->connect_button->click();  // "Закрыть"
+        QCOMPARE(density()->text(), QStringLiteral("998.5"));  // a close alone keeps the page
+        window->tab8->device_address->setText("7");
+        window->connect_button->click();
+        QCOMPARE(config::device_num, 7);
+        Tab3 fresh(nullptr);
+        QCOMPARE(page_state(window->tab3), page_state(&fresh));
+        // the same meter again keeps what was read
+        press(window->tab3, "readall");
+        const QString shown7 = density()->text();
+        window->connect_button->click();
+        window->connect_button->click();
+        QCOMPARE(density()->text(), shown7);
     }
 
     // The search's "Добавить найденные" lists every meter it found.

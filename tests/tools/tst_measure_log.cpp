@@ -312,7 +312,7 @@ private slots:
         QVERIFY(connect_to(other.port()));
         QVERIFY(one_polling(other));
         QVERIFY(!chart->measure_log());
-        QVERIFY2(chart->record_status->text().contains("связь открыта с другим прибором"),
+        QVERIFY2(chart->record_status->text().contains("связь перешла на другой прибор"),
                  qPrintable(chart->record_status->text()));
         QCOMPARE(lines_on_disk(path).size(), rows + 1);  // the header and the first meter's rows
         window->connect_button->click();
