@@ -1,11 +1,13 @@
 #include "report.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFont>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QTextDocument>
 
 #include "tools/change_log_texts.h"
@@ -130,27 +132,30 @@ QString link_description(const QString& port, int rate) {
 }
 
 bool write_report_pdf(const ReportInput& input, const QString& path, QString& error) {
+    // QPdfWriter says nothing of a write that failed: the PDF is made in memory, then
+    // written whole under a temporary name and renamed, so a full disk never leaves a
+    // cut report, nor costs the report that was there before
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     {
-        QFile probe(path);  // QPdfWriter says nothing of a file it could not open
-        if (!probe.open(QIODevice::WriteOnly)) {
-            error = QStringLiteral("Файл %1 не записан: %2").arg(path, probe.errorString());
-            return false;
-        }
+        QPdfWriter writer(&pdf);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0),
+                                         QPageLayout::Millimeter));  // the document's own 2 cm
+        writer.setTitle(QStringLiteral("Отчёт о расходомере КАЛМИР КСИ"));
+        writer.setCreator(QStringLiteral("Монитор для расходомера КАЛМИР КСИ ") +
+                          QStringLiteral(KALMIR_VERSION));
+        QTextDocument document;
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSizeF(9);
+        document.setDefaultFont(font);
+        document.setHtml(report_html(input));
+        document.print(&writer);
     }
-    QPdfWriter writer(path);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));  // the document's own 2 cm
-    writer.setTitle(QStringLiteral("Отчёт о расходомере КАЛМИР КСИ"));
-    writer.setCreator(QStringLiteral("Монитор для расходомера КАЛМИР КСИ ") +
-                      QStringLiteral(KALMIR_VERSION));
-    QTextDocument document;
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSizeF(9);
-    document.setDefaultFont(font);
-    document.setHtml(report_html(input));
-    document.print(&writer);
-    if (QFile(path).size() == 0) {
-        error = QStringLiteral("Файл %1 не записан").arg(path);
+    QSaveFile file(path);
+    if (pdf.data().isEmpty() || !file.open(QIODevice::WriteOnly) ||
+        file.write(pdf.data()) != pdf.data().size() || !file.commit()) {
+        error = QStringLiteral("Файл %1 не записан: %2").arg(path, file.errorString());
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 // register the meter refuses, each register read once and nothing written; the
 // measurement snapshot with the lamps in words; no value at all from a silent meter;
 // a report from a saved file says what the report from the meter said.
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 #include <QTimer>
 
 #include "link/change_log.h"
@@ -87,6 +90,37 @@ private slots:
         QTest::newRow("serial") << "/dev/ttyUSB0" << 19200 << "/dev/ttyUSB0, 19200 бод";
         QTest::newRow("gateway") << "10.0.0.5:502" << 0 << "шлюз Modbus TCP 10.0.0.5:502";
     }
+    // A disk that fills while the report is written: false with the reason, the report
+    // that was there before left whole, no temporary file beside it.
+    void full_disk_keeps_the_report_before() {
+        ReportInput input;
+        input.identification = identification;
+        QString error;
+        QVERIFY(write_report_pdf(input, path("kept.pdf"), error));
+        QFile before(path("kept.pdf"));
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray kept = before.readAll();
+        before.close();
+        QVERIFY(kept.size() > 4096);
+
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        input.note = QStringLiteral("второй отчёт");
+        const bool written = write_report_pdf(input, path("kept.pdf"), error);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, old_handler);
+
+        QVERIFY(!written);
+        QVERIFY2(error.startsWith(QStringLiteral("Файл ")), qPrintable(error));
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        QCOMPARE(before.readAll(), kept);
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList({"kept.pdf"}));
+    }
+
     // The header names the port and its rate, or the gateway the meter sits behind.
     void link_line() {
         QFETCH(QString, port);
