@@ -86,6 +86,7 @@ ChartWindow::ChartWindow(Tab1* measurement, QWidget* parent)
 }
 
 void ChartWindow::take(const QString& flow_lmin, const QString& flow_avg_lmin) {
+    if (chart->showing_history()) return;  // a log's history is not mixed with live points
     auto flow = parse_number(flow_lmin);
     auto avg = parse_number(flow_avg_lmin);
     if (!flow || !avg) return;
@@ -113,6 +114,8 @@ void ChartWindow::follow(Tab1* measurement) {
 
 void ChartWindow::pause() {
     paused_ = !paused_;
+    // "Продолжить" after a log's history: back to the live points, the history dropped
+    if (!paused_ && chart->showing_history()) chart->clear();
     chart->set_frozen(paused_);
     pause_button_->setText(paused_ ? QStringLiteral("Продолжить") : QStringLiteral("Пауза"));
 }

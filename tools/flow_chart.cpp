@@ -40,6 +40,7 @@ void FlowChart::add(const FlowPoint& point) {
 
 void FlowChart::clear() {
     points_.clear();
+    keep_all_ = false;  // live again: points older than the longest span go
     update();
 }
 

@@ -26,6 +26,8 @@ public:
     // Shows `points` (in time order) in place of the ones held, keeps every point from
     // now on, and stands the view at the last one.
     void show_history(std::vector<FlowPoint> points);
+    // True while a log's history is shown (until clear()).
+    bool showing_history() const { return keep_all_; }
     const std::deque<FlowPoint>& points() const { return points_; }
 
     // The read-out of the point nearest to x (widget coordinates); empty when none.

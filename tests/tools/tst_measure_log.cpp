@@ -265,6 +265,19 @@ private slots:
         chart->chart->resize(800, 400);
         const QString text = chart->chart->readout_at(chart->chart->width() - 21);
         QVERIFY2(text.contains(QStringLiteral("Q = 148.500 л/мин")), qPrintable(text));
+        // live points wait until "Продолжить": then the history goes, and the live
+        // points are kept for the longest span only, as before
+        chart->take("1.000", "2.000");
+        QCOMPARE(int(chart->chart->points().size()), 90);
+        chart->pause();
+        QVERIFY(!chart->chart->showing_history());
+        QVERIFY(chart->chart->points().empty());
+        chart->take("1.000", "2.000");
+        QCOMPARE(int(chart->chart->points().size()), 1);
+        chart->chart->add({QDateTime::currentMSecsSinceEpoch() + 8 * 24 * 3600'000LL, 3, 4});
+        QCOMPARE(int(chart->chart->points().size()), 1);  // the one 8 days older went
+        QVERIFY(chart->open_log(paths));  // and a log opens again over the live points
+        QCOMPARE(int(chart->chart->points().size()), 90);
 
         QTemporaryDir other;
         QFile wrong(other.filePath("x.csv"));
