@@ -90,7 +90,8 @@ void note_read(int reference, int count, const uint16_t* words) {
     if (completed) emit notifier().changed();
 }
 
-void note_write(int reference, int count, const uint16_t* words, bool confirmed) {
+void note_write(int reference, int count, const uint16_t* words, bool confirmed,
+                bool interrupted = false) {
     Log& l = log();
     {
         std::lock_guard<std::mutex> hold(l.lock);
@@ -101,7 +102,9 @@ void note_write(int reference, int count, const uint16_t* words, bool confirmed)
         e.reference = reference;
         e.before = known_locked(l, reference, count);
         e.written.assign(words, words + count);
-        e.outcome = confirmed ? Outcome::written : Outcome::failed;
+        e.outcome = confirmed     ? Outcome::written
+                    : interrupted ? Outcome::interrupted
+                                  : Outcome::failed;
         // what the meter holds after an unconfirmed write is not known
         for (int i = 0; i < count; ++i) {
             if (confirmed)
@@ -127,7 +130,8 @@ bool counted() { return traffic::thread_kind() != traffic::ThreadKind::scan; }
 }  // namespace
 
 Access::~Access() {
-    if (!done_ && write_ && counted()) note_write(reference_, count_, words_, false);
+    // an exception through the wait: the request may have reached the meter
+    if (!done_ && write_ && counted()) note_write(reference_, count_, words_, false, true);
 }
 
 bool Access::done(bool ok) {

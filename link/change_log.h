@@ -19,7 +19,8 @@ enum class Outcome {
     written,            // the meter confirmed the write; nothing read it back
     read_back_equal,    // read back by the same handler: the meter holds what was written
     read_back_differs,  // read back by the same handler: the meter holds something else
-    failed,             // no confirmation: every try failed, or "Отмена" ended the wait
+    failed,             // no confirmation: every try failed
+    interrupted,        // "Отмена" (or the window's close) ended the wait: not known
 };
 
 struct Entry {

@@ -83,6 +83,8 @@ QString outcome_text(const change_log::Entry& e) {
                 .arg(register_value_text(e.reference, e.read_back));
         case change_log::Outcome::failed:
             return QStringLiteral("не записано: прибор не подтвердил");
+        case change_log::Outcome::interrupted:
+            return QStringLiteral("не подтверждено: ожидание ответа прервано");
     }
     return {};
 }

@@ -52,8 +52,9 @@ void ChangeLogWindow::refresh() {
         const ChangeTexts t = change_texts(entries[row]);
         const QString cells[] = {t.time,   t.origin,  t.page,    t.label,
                                  t.before, t.written, t.outcome, t.meter};
-        const bool bad = entries[row].outcome == change_log::Outcome::failed ||
-                         entries[row].outcome == change_log::Outcome::read_back_differs;
+        const auto outcome = entries[row].outcome;
+        const bool bad = outcome != change_log::Outcome::written &&
+                         outcome != change_log::Outcome::read_back_equal;
         for (int column = 0; column < table->columnCount(); ++column) {
             auto* item = new QTableWidgetItem(cells[column]);
             if (bad) item->setForeground(Qt::red);

@@ -9,8 +9,10 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "link/change_log.h"
+#include "link/sequence.h"
 #include "support/fixture.h"
 #include "tabs/add_params.h"
 #include "tabs/ini.h"
@@ -228,6 +230,21 @@ private slots:
         for (int reference : {449363, 432779, 400163})
             QVERIFY2(outcomes.contains(QStringLiteral("%1 %2").arg(reference).arg(written)),
                      qPrintable(outcomes.join('\n')));
+    }
+
+    // "Отмена" while the meter takes its time to answer a write: the request went out,
+    // so the entry says the outcome is not known, never "не записано".
+    void cancelled_write_is_not_known() {
+        QVERIFY(link->open(900));
+        meter().set_fault({sim::FaultKind::late, 449467, 449467, std::chrono::milliseconds(300)});
+        type_into(tab, "density", "1001.5");
+        QTimer::singleShot(100, [] { cancel_sequence(); });
+        press(tab, "entrydensity");
+        QCOMPARE(rows(), QStringList({QStringLiteral("Доп. настройки|Плотность вещества, кг/м3|"
+                                                     "не прочитано|1001.5|не подтверждено: "
+                                                     "ожидание ответа прервано")}));
+        QTRY_COMPARE(meter().to_float(449467), 1001.5f);  // it did reach the meter
+        QVERIFY(change_log::known_words(449467, 2).empty());
     }
 
     // The window shows every entry as change_texts words it, and saves the same as CSV.
