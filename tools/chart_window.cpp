@@ -23,7 +23,7 @@ const int span_minutes[] = {1, 10, 60, 6 * 60, 24 * 60, 7 * 24 * 60};
 const QString record_text = QStringLiteral("Запись в файл");
 const QString stop_record_text = QStringLiteral("Остановить запись");
 const QString folder_key = QStringLiteral("measure_log/folder");
-// another meter chosen in the list, or the link opened to another meter
+// another meter chosen in the list, or the link opened to another meter: new pages
 const QString stopped_for_another_meter =
     QStringLiteral("Запись остановлена: связь перешла на другой прибор; записано циклов: %1");
 }  // namespace
@@ -182,7 +182,6 @@ bool ChartWindow::start_recording(const QString& folder) {
     if (!measurement_) return false;
     monitor_settings()->setValue(folder_key, folder);
     log_ = std::make_unique<MeasureLog>(folder, measurement_->cycle_labels(), config::device_num);
-    log_meter_.clear();
     record_button_->setText(stop_record_text);
     say(QStringLiteral("Запись измерений в папку %1: каждый цикл опроса — строка файла")
             .arg(QDir::toNativeSeparators(folder)));
@@ -199,19 +198,9 @@ void ChartWindow::stop_recording() {
 
 void ChartWindow::take_cycle(const measure::Cycle& cycle) {
     if (!log_) return;
-    // The log belongs to the meter of its first row: the recording may start before the
-    // link opens, and goes on across a link lost and opened again to the same meter,
-    // but never into a link opened to another one.
-    const QString meter = QStringLiteral("%1#%2").arg(config::COM_port).arg(config::device_num);
-    if (log_meter_.isEmpty()) {
-        log_meter_ = meter;
-        log_->set_address(config::device_num);
-    } else if (meter != log_meter_) {
-        const int rows = log_->rows_written();
-        stop_recording();
-        say(stopped_for_another_meter.arg(rows));
-        return;
-    }
+    // The recording may start before the link opens: its files are named by the meter of
+    // its first row. A link to another meter builds the pages anew and ends it (follow).
+    if (log_->rows_written() == 0) log_->set_address(config::device_num);
     if (!log_->write(cycle))
         say(log_->error(), true);
     else if (log_->rows_written() == 1 || !record_status->styleSheet().isEmpty())

@@ -54,7 +54,6 @@ private:
     QPushButton* pause_button_;
     QPushButton* record_button_;
     std::unique_ptr<MeasureLog> log_;
-    QString log_meter_;  // the link and address of the log's first row: "port#address"
     QTimer* status_timer_;
     bool paused_ = false;
 };
