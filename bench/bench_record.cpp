@@ -53,16 +53,10 @@ void logger_cost(MainWindow& window, sim::Meter& meter) {
     meter.set_throttle_baud(19200);
     window.open_chart();
     QTemporaryDir dir;
-    double off = 0, on = 0;
     const int rounds = 3;
-    for (int i = 0; i < rounds; ++i) {
-        off += bench::cycle_ms(window, meter, 4);
-        window.chart_window->start_recording(dir.path());
-        on += bench::cycle_ms(window, meter, 4);
-        window.chart_window->stop_recording();
-    }
-    off /= rounds;
-    on /= rounds;
+    const auto [off, on] = bench::cycles_without_and_with(
+        window, meter, rounds, [&] { window.chart_window->start_recording(dir.path()); },
+        [&] { window.chart_window->stop_recording(); });
     std::printf(
         "measurement cycle at 19200 bit/s: log off %.2f ms, on %.2f ms, ratio on/off %.3f "
         "(%d rounds of 4 s each)\n",

@@ -58,16 +58,10 @@ void monitor_cost(sim::Meter& meter) {
     window.tab8->response_timeout->setText("0.5");
     window.submit_change();
     meter.set_throttle_baud(19200);
-    double closed = 0, open = 0;
     const int rounds = 3;
-    for (int i = 0; i < rounds; ++i) {
-        closed += bench::cycle_ms(window, meter, 4);
-        window.open_traffic();
-        open += bench::cycle_ms(window, meter, 4);
-        window.traffic_window->close();
-    }
-    closed /= rounds;
-    open /= rounds;
+    const auto [closed, open] = bench::cycles_without_and_with(
+        window, meter, rounds, [&] { window.open_traffic(); },
+        [&] { window.traffic_window->close(); });
     std::printf(
         "measurement cycle at 19200 bit/s: monitor closed %.2f ms, open %.2f ms, "
         "ratio open/closed %.3f (%d rounds of 4 s each)\n",

@@ -82,4 +82,19 @@ double cycle_ms(MainWindow& window, sim::Meter& meter, double seconds) {
     return elapsed / (double(requests) / reads);
 }
 
+CyclePair cycles_without_and_with(MainWindow& window, sim::Meter& meter, int rounds,
+                                  const std::function<void()>& on,
+                                  const std::function<void()>& off) {
+    CyclePair pair;
+    for (int i = 0; i < rounds; ++i) {
+        pair.without_ms += cycle_ms(window, meter, 4);
+        on();
+        pair.with_ms += cycle_ms(window, meter, 4);
+        off();
+    }
+    pair.without_ms /= rounds;
+    pair.with_ms /= rounds;
+    return pair;
+}
+
 }  // namespace bench

@@ -16,6 +16,17 @@ namespace bench {
 // `seconds` after its first whole cycle, counted from the requests `meter` received.
 double cycle_ms(MainWindow& window, sim::Meter& meter, double seconds);
 
+// The mean cycle without and with something on (`on` turns it on, `off` off again),
+// over `rounds` rounds of 4 s each way, alternated so that a drift of the machine
+// falls on both.
+struct CyclePair {
+    double without_ms = 0;
+    double with_ms = 0;
+};
+CyclePair cycles_without_and_with(MainWindow& window, sim::Meter& meter, int rounds,
+                                  const std::function<void()>& on,
+                                  const std::function<void()>& off);
+
 // Loads the link library into config::c_program; prints why and answers false when it
 // cannot.
 bool start_config();

@@ -13,6 +13,7 @@
 #include "support/fixture.h"
 #include "tabs/program_params.h"
 #include "tabs/widgets.h"
+#include "support/scan_rows.h"
 #include "tools/scan_window.h"
 
 using namespace std::chrono_literals;
@@ -48,14 +49,7 @@ class TestScan : public QObject {
     void choose_rates(const QStringList& rates) {
         for (QCheckBox* box : window->rate_boxes) box->setChecked(rates.contains(box->text()));
     }
-    QStringList found() const {
-        QStringList rows;
-        for (int r = 0; r < window->found->rowCount(); ++r)
-            rows << QStringLiteral("%1 %2 %3")
-                        .arg(window->found->item(r, 0)->text(), window->found->item(r, 1)->text(),
-                             window->found->item(r, 2)->text());
-        return rows;
-    }
+    QStringList found() const { return found_rows(*window); }
 
 private slots:
     void initTestCase() {

@@ -14,6 +14,7 @@
 #include "support/meter_line.h"
 #include "support/tcp_faults.h"
 #include "tabs/widgets.h"
+#include "support/scan_rows.h"
 #include "tools/scan_window.h"
 
 class TestScanGateway : public QObject {
@@ -22,14 +23,7 @@ class TestScanGateway : public QObject {
     ScanWindow* window = nullptr;
     QStringList connected;
 
-    QStringList found() const {
-        QStringList rows;
-        for (int r = 0; r < window->found->rowCount(); ++r)
-            rows << QStringLiteral("%1 %2 %3")
-                        .arg(window->found->item(r, 0)->text(), window->found->item(r, 1)->text(),
-                             window->found->item(r, 2)->text());
-        return rows;
-    }
+    QStringList found() const { return found_rows(*window); }
     void search(const QString& host, int port) {
         window->link_line->setCurrentIndex(1);
         window->gateway_host->setText(host);
