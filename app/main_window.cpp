@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QToolButton>
@@ -98,6 +99,10 @@ MainWindow::MainWindow() {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(strip);
     layout->addWidget(tabs);
+    command_status = new QLabel(this);
+    command_status->setObjectName(QStringLiteral("command_status"));
+    command_status->setStyleSheet(QStringLiteral("color: red"));
+    layout->addWidget(command_status);
     layout->addStretch(1);
 
     connect(connect_button, &ActionButton::textWritten, this,
@@ -109,6 +114,14 @@ MainWindow::MainWindow() {
     connect(meter_selector, &MeterSelector::add_asked, this, &MainWindow::add_meter);
     // a lost link shows as closed, so one press of "Соединение" builds it again
     QPointer<MainWindow> window(this);
+    // a command pressed and never begun says so where the user looks, and why
+    watch_commands_dropped([window](const QString& what, const QString& reason) {
+        if (!window) return;
+        const QString text = QStringLiteral("«%1»: не выполнено: %2")
+                                 .arg(QString(what).replace('\n', ' '), reason);
+        window->command_status->setText(text);
+        window->command_status->setAccessibleName(text);
+    });
     watch_link_lost([window] {
         on_ui_thread(window, [window] {
             if (window && link_was_lost() && window->tab8->button->text() == close_text)
@@ -117,7 +130,10 @@ MainWindow::MainWindow() {
     });
 }
 
-MainWindow::~MainWindow() { watch_link_lost(nullptr); }
+MainWindow::~MainWindow() {
+    watch_link_lost(nullptr);
+    watch_commands_dropped(nullptr);
+}
 
 void MainWindow::submit_change() {
     if (tab8->submit()) change_con_state();
@@ -129,10 +145,10 @@ void MainWindow::change_con_state() {
 }
 
 void MainWindow::close_connection() {
-    link_request([](LinkLibrary& link) { return link.close_connection(); });
-    tab8->answer_label->setText(QStringLiteral("Соединение\nзакрыто"));
-    connect_button->action = [this] { tab8->submit(); };
-    connect_button->writeText(connect_text);
+    // the user's close ends polling first, after the exchange on the wire: no error box
+    // for reads the close would have failed
+    run_guarded([this] { stop_workers(); });
+    tab8->close_connection();  // its button's text tells this window's (change_connection)
 }
 
 void MainWindow::show_link_state(const QString& text) {
@@ -146,10 +162,12 @@ void MainWindow::change_connection(const QString& text) {
     if (mirroring_) return;
     mirroring_ = true;
     show_link_state(text);
-    if (text == close_text)
+    if (text == close_text) {
         connect_button->action = [this] { close_connection(); };
-    else
+        tab8->button->action = [this] { close_connection(); };
+    } else {
         connect_button->action = [this] { tab8->submit(); };
+    }
     connect_button->writeText(text);
     mirroring_ = false;
 }
@@ -159,7 +177,7 @@ void MainWindow::change_connection_params(const QString& text) {
     mirroring_ = true;
     show_link_state(text);
     if (text == close_text)
-        tab8->button->action = [this] { tab8->close_connection(); };
+        tab8->button->action = [this] { close_connection(); };
     else
         tab8->button->action = [this] { tab8->submit(); };
     tab8->button->writeText(text);
@@ -282,6 +300,8 @@ void MainWindow::open_report() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // nothing pressed goes out after the close
+    withdraw_commands(QStringLiteral("окно закрыто"));
     if (sequence_running()) {
         // a close is an "Отмена" first: the sequence ends at its wait, nothing more is
         // sent and no message follows; the window closes once the handler has ended

@@ -8,6 +8,8 @@
 #include <QWidget>
 
 class ActionButton;
+class QLabel;
+struct MeterIdentity;
 class BackupWindow;
 class MeterSelector;
 struct FoundAdded;
@@ -85,6 +87,8 @@ public:
     // Moves the link to the listed meter at `address`: the workers end their cycle, every
     // page starts afresh, the strip names the new meter. After a running sequence.
     void choose_meter(int address);
+    // The move itself, when the command's turn comes.
+    void switch_meter(int address);
     // "+": the meter at `address` is identified (one exchange) and listed.
     void add_meter(int address);
     // The search's finds on `line` (a port, or a gateway's "host:port"): all of them while
@@ -99,9 +103,14 @@ public:
     // Pages 1–7 and 9 built anew in place: every field back to its start text.
     void rebuild_pages();
 
+    // Shows why a command pressed was not done ("не выполнено: выбран другой прибор").
+    QLabel* command_status;
+
 signals:
     // The pages were built anew: whoever holds a page takes the new one.
     void pages_rebuilt();
+    // The link talks to another meter than the pages were made for (by its identity).
+    void meter_changed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -111,6 +120,9 @@ private:
     void wire_pages();
     // The connection tab's link opened (its meter is the first entry) or closed.
     void meters_follow_link(bool open);
+    // The pages, the comparison and the recording start afresh for a meter whose
+    // identity differs from the one they were made for.
+    void pages_follow(const MeterIdentity& identity);
     // "Сохранить все приборы" takes the listed meters and stops the polling first.
     void tie_fleet_backup();
 
@@ -118,8 +130,8 @@ private:
     QToolButton* create_more_menu();
     void add_record_menu(QMenu* menu);
     bool mirroring_ = false;  // a watcher is writing the other button's text
-    // "port#address" of the meter the pages were last read from, and the line the
-    // "Прибор" list was filled on; empty before the first link
+    // the identity of the meter the pages were last read from (identity_key), and the
+    // line the "Прибор" list was filled on; empty before the first link
     QString pages_meter_;
     QString list_line_;
 };

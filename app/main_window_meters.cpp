@@ -16,7 +16,9 @@
 #include "app/main_window.h"
 #include "app/meter_selector.h"
 #include "link/frames.h"
+#include "link/change_log.h"
 #include "link/line_meters.h"
+#include "link/meter_identity.h"
 #include "link/sequence.h"
 #include "state/config.h"
 #include "tabs/add_params.h"
@@ -59,15 +61,9 @@ void MainWindow::wire_pages() {
 
 void MainWindow::meters_follow_link(bool open) {
     if (open) {
-        const QString meter = QStringLiteral("%1#%2").arg(config::COM_port).arg(config::device_num);
-        if (!pages_meter_.isEmpty() && pages_meter_ != meter) {
-            // the link opened to another meter than the pages were read from: what they
-            // show, and a comparison made with the meter before, belong to that one
-            run_guarded([this] { stop_workers(); });
-            rebuild_pages();
-            if (backup_window) backup_window->forget_meter();
-        }
-        pages_meter_ = meter;
+        // the meter is known by what it says it is, not by its port and address: another
+        // meter swapped onto the same cable starts the pages afresh
+        pages_follow(tab8->identity);
         // the list's meters were found on one line: on another they are other meters
         if (!list_line_.isEmpty() && list_line_ != config::COM_port) meter_selector->clear();
         list_line_ = config::COM_port;
@@ -84,13 +80,14 @@ void MainWindow::stop_workers() {
     QEventLoop wait;
     QTimer tick;
     connect(&tick, &QTimer::timeout, &wait, [&] {
-        if (tab1->polling()) tab1->stopread();
-        if (tab5->workers() > 0) tab5->stopread();
+        if (tab1->polling()) tab1->abort_polling();
+        if (tab5->workers() > 0) tab5->abort_polling();
         if (!polling()) wait.quit();
     });
-    tab1->stopread();
-    tab5->stopread();
-    tick.start(5);
+    // the workers end after the exchange on the wire, their cycles left unfinished
+    tab1->abort_polling();
+    tab5->abort_polling();
+    tick.start(2);
     wait.exec();
     tabs->setEnabled(true);
 }
@@ -114,58 +111,71 @@ void MainWindow::rebuild_pages() {
 }
 
 void MainWindow::choose_meter(int address) {
-    if (sequence_running()) {
-        // the sequence under way finishes on the meter it began with
-        QPointer<MainWindow> window(this);
-        after_sequence([window, address] {
-            if (window) window->choose_meter(address);
-        });
-        return;
-    }
+    // a command like any press: what was pressed before it goes first, to the meter it
+    // was pressed for
+    run_command(
+        QStringLiteral("Прибор: адрес %1").arg(address), this,
+        [this, address] { switch_meter(address); }, nullptr, true);
+}
+
+void MainWindow::switch_meter(int address) {
     if (!link_open() || address == config::device_num) {
         meter_selector->show_chosen(config::device_num);
         return;
     }
     bool moved = false;
-    QString identification;
+    MeterIdentity identity;
     run_guarded([&] {
         stop_workers();
         moved = use_meter_address(address);
-        if (moved) identification = read_identification(config::number_of_retries);
+        if (moved) identity = read_identity(config::number_of_retries);
     });
     if (!moved) {
         meter_selector->show_chosen(config::device_num);
         return;
     }
-    rebuild_pages();
-    if (backup_window) backup_window->forget_meter();
-    pages_meter_ = QStringLiteral("%1#%2").arg(config::COM_port).arg(address);
+    pages_follow(identity);
     // "Соединение" after a close or a lost link opens to the meter chosen here
     tab8->device_address->setText(QString::number(address));
-    device_name->setText(identification);
-    if (!identification.isEmpty()) meter_selector->add({address, identification});
+    device_name->setText(identity.identification);
+    if (!identity.identification.isEmpty()) meter_selector->add({address, identity.identification});
     meter_selector->show_chosen(address);
+}
+
+void MainWindow::pages_follow(const MeterIdentity& identity) {
+    const QString meter = identity_key(identity);
+    if (pages_meter_.isEmpty() || pages_meter_ != meter) {
+        // what the pages show, a comparison and a recording made with the meter before
+        // belong to that one
+        if (!pages_meter_.isEmpty()) {
+            run_guarded([this] { stop_workers(); });
+            rebuild_pages();
+            if (backup_window) backup_window->forget_meter();
+        }
+        emit meter_changed();
+    }
+    pages_meter_ = meter;
 }
 
 void MainWindow::add_meter(int address) {
     if (!link_open()) return;
-    if (sequence_running()) {
-        QPointer<MainWindow> window(this);
-        after_sequence([window, address] {
-            if (window) window->add_meter(address);
-        });
-        return;
-    }
-    QString identification;
-    run_guarded(
-        [&] { identification = read_identification_at(address, config::number_of_retries); });
-    if (identification.isEmpty()) {
-        QMessageBox::warning(
-            this, QStringLiteral("Добавить прибор"),
-            QStringLiteral("Прибор с адресом %1 не ответил.\nВ список не добавлен.").arg(address));
-        return;
-    }
-    meter_selector->add({address, identification});
+    run_command(
+        QStringLiteral("Добавить прибор: адрес %1").arg(address), this,
+        [this, address] {
+            QString identification;
+            run_guarded([&] {
+                identification = read_identification_at(address, config::number_of_retries);
+            });
+            if (identification.isEmpty()) {
+                QMessageBox::warning(this, QStringLiteral("Добавить прибор"),
+                                     QStringLiteral("Прибор с адресом %1 не ответил.\nВ список не "
+                                                    "добавлен.")
+                                         .arg(address));
+                return;
+            }
+            meter_selector->add({address, identification});
+        },
+        nullptr, true);
 }
 
 FoundAdded MainWindow::add_found_meters(const QList<FoundMeter>& found, const QString& line) {

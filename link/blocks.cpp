@@ -72,7 +72,10 @@ std::shared_ptr<std::vector<uint16_t>> fetch(const Block& block) {
         const int result = run_link_request([what, words, failure, address, count, input] {
             std::lock_guard<LinkLock> hold(link_lock());
             const LinkLibrary* l = config::c_program;
-            if (!l) return -1;
+            if (!l || line_taken_elsewhere()) {
+                *failure = 4;  // not sent: a block is refused only by the meter's answer
+                return -1;
+            }
             const auto read = input ? l->read_input_block : l->read_holding_block;
             const int r = traffic::recorded(
                 what, [&] { return read ? read(words->data(), address, count) : -1; });

@@ -18,6 +18,8 @@ struct Log {
     std::vector<Entry> entries;
     QString meter = QStringLiteral("1");
     QString port;  // of the link the meter is reached through
+    int address = 1;
+    std::optional<long long> serial;
     QString origin;
     // last words known, by meter and register reference
     std::map<std::pair<QString, int>, uint16_t> known;
@@ -145,8 +147,11 @@ bool Access::done(bool ok) {
 }
 
 namespace {
-QString meter_name(const QString& port, int address) {
-    return port.isEmpty() ? QString::number(address) : QStringLiteral("%1 #%2").arg(port).arg(address);
+// "№2305017, /dev/ttyUSB0 #1": the serial number first, where the meter was reached last
+void name_meter_locked(Log& l) {
+    const QString place = l.port.isEmpty() ? QString::number(l.address)
+                                           : QStringLiteral("%1 #%2").arg(l.port).arg(l.address);
+    l.meter = l.serial ? QStringLiteral("№%1, %2").arg(*l.serial).arg(place) : place;
 }
 }  // namespace
 
@@ -154,13 +159,24 @@ void set_meter(const QString& port, int address) {
     Log& l = log();
     std::lock_guard<std::mutex> hold(l.lock);
     l.port = port;
-    l.meter = meter_name(port, address);
+    l.address = address;
+    l.serial.reset();  // not known until read
+    name_meter_locked(l);
 }
 
 void set_address(int address) {
     Log& l = log();
     std::lock_guard<std::mutex> hold(l.lock);
-    l.meter = meter_name(l.port, address);
+    l.address = address;
+    l.serial.reset();
+    name_meter_locked(l);
+}
+
+void set_serial(std::optional<long long> serial) {
+    Log& l = log();
+    std::lock_guard<std::mutex> hold(l.lock);
+    l.serial = serial;
+    name_meter_locked(l);
 }
 
 QString current_meter() {
@@ -173,6 +189,29 @@ void set_origin(const QString& origin) {
     Log& l = log();
     std::lock_guard<std::mutex> hold(l.lock);
     l.origin = origin;
+}
+
+QString current_origin() {
+    Log& l = log();
+    std::lock_guard<std::mutex> hold(l.lock);
+    return l.origin;
+}
+
+void note_not_done(const QString& origin, const QString& what, const QString& meter,
+                   const QString& reason) {
+    Log& l = log();
+    {
+        std::lock_guard<std::mutex> hold(l.lock);
+        Entry e;
+        e.time_ms = QDateTime::currentMSecsSinceEpoch();
+        e.origin = origin;
+        e.meter = meter.isEmpty() ? l.meter : meter;
+        e.outcome = Outcome::not_done;
+        e.what = what;
+        e.reason = reason;
+        l.entries.push_back(std::move(e));
+    }
+    emit notifier().changed();
 }
 
 OriginScope::OriginScope(const QString& origin) {

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace change_log {
@@ -21,6 +22,7 @@ enum class Outcome {
     read_back_differs,  // read back by the same handler: the meter holds something else
     failed,             // no confirmation: every try failed
     interrupted,        // "Отмена" (or the window's close) ended the wait: not known
+    not_done,           // a command pressed and never begun: nothing was sent (see reason)
 };
 
 struct Entry {
@@ -32,6 +34,8 @@ struct Entry {
     std::vector<uint16_t> written;
     Outcome outcome = Outcome::failed;
     std::vector<uint16_t> read_back;  // the words read back, for the two read-back outcomes
+    QString what;    // for a command not done: its button's text (no register is known)
+    QString reason;  // for a command not done: why
 };
 
 // One register access as the register layer makes it: made after begin_access, told
@@ -59,10 +63,17 @@ private:
 void set_meter(const QString& port, int address);
 // The link moved to another meter on the same line (the port stays).
 void set_address(int address);
+// The serial number of the meter the link talks to, as read at its connect or switch:
+// entries name the meter by it, and the words known are kept apart by it.
+void set_serial(std::optional<long long> serial);
 // The meter the link now talks to, as entries name it.
 QString current_meter();
 // Where writes come from from now on (the window sets the selected tab's name).
 void set_origin(const QString& origin);
+QString current_origin();
+// A command the user pressed was dropped before it began (nothing of it was sent).
+void note_not_done(const QString& origin, const QString& what, const QString& meter,
+                   const QString& reason);
 // Writes made while it lives come from `origin` (a tool's restore).
 class OriginScope {
 public:

@@ -40,6 +40,7 @@ QString read_identification_at(int address, int tries) {
 void return_to_meter(int address) {
     std::lock_guard<LinkLock> hold(link_lock());
     LinkLibrary* link = config::c_program;
+    if (line_taken_elsewhere()) return;
     if (link && link->set_link_address && link->set_link_address(address) >= 0) {
         config::device_num = address;
         change_log::set_address(address);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <thread>
 
 #include "link/blocks.h"
 #include "link/change_log.h"
@@ -29,6 +30,7 @@ using SharedWords = std::shared_ptr<Words>;
 using LinkCall = std::function<int(LinkLibrary&)>;
 
 thread_local int failed_here = 0;
+std::atomic<std::thread::id> line_taker{};
 thread_local int last_failure_here = 0;
 std::atomic<int> losses{0};
 
@@ -50,6 +52,7 @@ void tell_link_lost() {
 // library tells it (read while the lock keeps it this try's), -1 when it cannot tell.
 int exchange_try(const traffic::Exchange& what, const LinkCall& call) {
     std::lock_guard<LinkLock> hold(link_lock());
+    if (line_taken_elsewhere()) return 4;  // the search's probes alone go on the wire
     LinkLibrary* library = config::c_program;
     if (!library) return -1;
     if (traffic::recorded(what, [&] { return call(*library); }) == 0) return 0;
@@ -157,9 +160,19 @@ bool request_with_tries(int function, bool write, int tries, const LinkCall& cal
     return with_tries(tries, {write, 0, 0, nullptr, function}, call);
 }
 
+LineTakenHere::LineTakenHere() { line_taker = std::this_thread::get_id(); }
+
+LineTakenHere::~LineTakenHere() { line_taker = std::thread::id{}; }
+
+bool line_taken_elsewhere() {
+    const std::thread::id taker = line_taker.load();
+    return taker != std::thread::id{} && taker != std::this_thread::get_id();
+}
+
 int link_request(const std::function<int(LinkLibrary&)>& call) {
     return run_link_request([call] {
         std::lock_guard<LinkLock> hold(link_lock());
+        if (line_taken_elsewhere()) return -1;
         return config::c_program ? call(*config::c_program) : -1;
     });
 }

@@ -82,6 +82,18 @@ private:
 };
 LinkLock& link_lock();
 
+// The meter search takes the line alone: while one lives on a thread, the requests of
+// every other thread are not sent and fail as on a closed link (no-link handling).
+class LineTakenHere {
+public:
+    LineTakenHere();
+    ~LineTakenHere();
+    LineTakenHere(const LineTakenHere&) = delete;
+    LineTakenHere& operator=(const LineTakenHere&) = delete;
+};
+// True while the line is taken by another thread than the calling one.
+bool line_taken_elsewhere();
+
 struct LinkLibrary;
 // Runs one call of the link library (a build_server, a close_connection) as a link
 // request, under the link lock; on the user-interface thread without freezing the window.

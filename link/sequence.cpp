@@ -3,12 +3,18 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+
+#include "link/change_log.h"
+#include "link/registers.h"
 
 namespace {
 
@@ -129,6 +135,13 @@ struct InputHold {
     }
 };
 
+}  // namespace
+
+// Runs the next waiting command once control is back in the event loop.
+void pump_later();
+
+namespace {
+
 // Only the outermost wait ends a sequence: an exchange asked for by work that runs
 // inside a wait (a hand-over from a worker) must not throw through the event loop.
 void throw_if_cancelled() {
@@ -198,7 +211,10 @@ int run_link_request(std::function<int()> job) {
         if (waited.elapsed() >= indicator_delay_ms) show_busy();
     }
     --s.waiting;
-    if (s.depth == 0 && s.waiting == 0) hide_busy();
+    if (s.depth == 0 && s.waiting == 0) {
+        hide_busy();
+        pump_later();  // a command pressed during this wait may now run
+    }
     throw_if_cancelled();
     return handed->result;
 }
@@ -226,4 +242,147 @@ SequenceScope::~SequenceScope() {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work),
                                   Qt::QueuedConnection);
     }
+    pump_later();  // then the next command, after what this one handed over
+}
+
+// The command queue.
+
+namespace {
+
+struct Commands {
+    std::deque<QueuedCommand> queue;
+    std::optional<QueuedCommand> waiting;  // its wait before it runs is under way
+    unsigned long long wait_number = 0;  // a withdrawn wait's timer finds another number
+    bool pump_posted = false;
+    // commands asked for by the one that runs now go before those pressed after it
+    size_t nested = 0;
+    std::function<void(const QString&, const QString&)> dropped_watcher;
+};
+
+Commands& commands() {
+    static Commands c;
+    return c;
+}
+
+bool link_idle() {
+    const SequenceState& s = state();
+    return s.depth == 0 && s.waiting == 0;
+}
+
+void drop(const QueuedCommand& command, const QString& reason) {
+    change_log::note_not_done(command.origin, command.what, command.meter, reason);
+    if (commands().dropped_watcher) commands().dropped_watcher(command.what, reason);
+}
+
+// Runs `command` now, as a handler's sequence, unless its turn finds it can no longer be
+// done: its page is gone, or the link talks to another meter than it was pressed for.
+void run_now(const QueuedCommand& command) {
+    if (command.has_owner && !command.owner) {
+        drop(command, QStringLiteral("страница закрыта"));
+        return;
+    }
+    if (!command.meter.isEmpty() && command.meter != change_log::current_meter()) {
+        drop(command, QStringLiteral("выбран другой прибор"));
+        return;
+    }
+    if (link_idle()) commands().nested = 0;
+    SequenceScope sequence;
+    try {
+        command.work();
+    } catch (const ValueRefused&) {
+        // the field did not convert: the handler ends here, without a message
+    } catch (const SequenceCancelled&) {
+        // "Отмена": the sequence ends here, nothing more is sent, no message
+    }
+}
+
+void pump();
+
+void begin_after_wait(unsigned long long number) {
+    Commands& c = commands();
+    if (number != c.wait_number || !c.waiting) return;  // withdrawn meanwhile
+    QueuedCommand command = std::move(*c.waiting);
+    c.waiting.reset();
+    run_now(command);
+    pump();
+}
+
+void pump() {
+    Commands& c = commands();
+    while (!c.waiting && link_idle() && !c.queue.empty()) {
+        QueuedCommand command = std::move(c.queue.front());
+        c.queue.pop_front();
+        const int wait = command.wait_ms ? command.wait_ms() : 0;
+        if (wait > 0) {
+            // the wait belongs to the queue: what was pressed after it waits behind it
+            c.waiting = std::move(command);
+            const auto number = ++c.wait_number;
+            QTimer::singleShot(wait, QCoreApplication::instance(),
+                               [number] { begin_after_wait(number); });
+            return;
+        }
+        run_now(command);
+    }
+}
+
+}  // namespace
+
+void pump_later() {
+    Commands& c = commands();
+    if (c.pump_posted || c.queue.empty() || !QCoreApplication::instance()) return;
+    c.pump_posted = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            commands().pump_posted = false;
+            pump();
+        },
+        Qt::QueuedConnection);
+}
+
+void run_command(const QString& what, QObject* owner, std::function<void()> work,
+                 std::function<int()> wait_ms, bool any_meter) {
+    QueuedCommand command{what,
+                    owner,
+                    owner != nullptr,
+                    any_meter ? QString() : change_log::current_meter(),
+                    change_log::current_origin(),
+                    std::move(wait_ms),
+                    std::move(work)};
+    Commands& c = commands();
+    const SequenceState& s = state();
+    const bool inside_command = s.depth > 0 && s.waiting == 0;
+    const bool asks_wait = command.wait_ms && command.wait_ms() > 0;
+    if ((inside_command && !asks_wait) || (link_idle() && !c.waiting && c.queue.empty() && !asks_wait)) {
+        run_now(command);
+        return;
+    }
+    if (inside_command) {
+        c.queue.insert(c.queue.begin() + std::min(c.nested++, c.queue.size()), std::move(command));
+        return;  // it runs when the command asking for it has ended
+    }
+    c.queue.push_back(std::move(command));
+    if (link_idle()) pump();
+}
+
+bool commands_pending() {
+    const Commands& c = commands();
+    return !link_idle() || c.waiting || !c.queue.empty();
+}
+
+void withdraw_commands(const QString& reason) {
+    Commands& c = commands();
+    std::deque<QueuedCommand> dropped;
+    if (c.waiting) {
+        dropped.push_back(std::move(*c.waiting));
+        c.waiting.reset();
+        ++c.wait_number;
+    }
+    for (QueuedCommand& command : c.queue) dropped.push_back(std::move(command));
+    c.queue.clear();
+    for (const QueuedCommand& command : dropped) drop(command, reason);
+}
+
+void watch_commands_dropped(std::function<void(const QString&, const QString&)> watcher) {
+    commands().dropped_watcher = std::move(watcher);
 }

@@ -4,6 +4,7 @@
 // can be cancelled. Worker threads make their exchanges directly.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -54,6 +55,34 @@ bool sequence_running();
 
 // Runs `work` on the user-interface thread once no handler runs any more.
 void after_sequence(std::function<void()> work);
+
+// The user's commands: one first-in-first-out queue for the link. Every press that may
+// talk to the meter is a command; each runs after every command asked for before it has
+// ended, its exchanges and any wait before it included, so nothing overtakes an older
+// press and nothing waits on a timer of its own.
+struct QueuedCommand {
+    QString what;             // the button's text, named when the command is not done
+    QPointer<QObject> owner;  // what it belongs to (a page's button); gone by its turn: not done
+    bool has_owner = false;
+    QString meter;   // the meter it was pressed for (change_log::current_meter()); empty: any
+    QString origin;  // the page or tool it was pressed on
+    std::function<int()> wait_ms;  // asked at its turn: how long it waits first, in the queue
+    std::function<void()> work;    // runs as a handler's sequence (refusals and "Отмена" end it)
+};
+// Runs `work` as the command `what`: at once when nothing runs or waits before it (or from
+// inside the command that runs now, when it asks no wait), else after every command before
+// it. `owner` (may be null) must be alive at its turn; `any_meter` for a command that
+// itself chooses the meter (a connect, a switch, a close).
+void run_command(const QString& what, QObject* owner, std::function<void()> work,
+                 std::function<int()> wait_ms = nullptr, bool any_meter = false);
+// True while a command runs, waits before it runs, or waits its turn.
+bool commands_pending();
+// Drops every command not yet begun (the one waiting before it runs included): each is
+// told as not done with `reason`.
+void withdraw_commands(const QString& reason);
+// `watcher` is told of every command dropped, with the reason ("выбран другой прибор"):
+// the window shows it. The change log keeps a row for each all the same.
+void watch_commands_dropped(std::function<void(const QString& what, const QString& reason)> watcher);
 
 // A handler's run, from its press to its end (run_guarded makes one). The outermost
 // scope's end hides the busy indicator and lets held-back work run.

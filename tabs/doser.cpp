@@ -1,6 +1,5 @@
 #include "doser.h"
 
-#include <QTimer>
 #include <chrono>
 #include <thread>
 
@@ -133,8 +132,11 @@ QWidget* Tab5::create_state() {
 
     startread_button = make_button(QStringLiteral("Старт чтения"), QStringLiteral("startread"),
                                    frame, [this] { startread(); });
+    // a stop sends nothing: it acts at once, ahead of the queue, and withdraws a start
+    // still waiting there
     stopread_button = make_button(QStringLiteral("Стоп чтения"), QStringLiteral("stopread"), frame,
-                                  [this] { stopread(); });
+                                  nullptr);
+    connect(stopread_button, &QPushButton::clicked, this, [this] { stopread(); });
     layout->addWidget(startread_button, row, 0, 1, 2);
     layout->addWidget(stopread_button, row, 2, 1, 3);
     return frame;
@@ -185,19 +187,26 @@ QWidget* Tab5::create_calibration(QWidget* parent) {
 // Reading: the start, the polling loop and the stop.
 
 void Tab5::startread() {
-    QTimer::singleShot(500, this, [this] {
-        if (closing_ || config::flag_read_doser == 1) return;  // a second press while waiting
-        stopread_button->setEnabled(true);
-        startread_button->setEnabled(false);
-        // A newer generation tells a stopped worker still in its last cycle to end even
-        // though the flag is 1 again; the new worker waits for it instead of the window.
-        const int generation = ++generation_;
-        config::flag_read_doser = 1;
-        worker_ = std::thread([this, generation, previous = std::move(worker_)]() mutable {
-            if (previous.joinable()) previous.join();
-            startread_tread(generation);
-        });
-    });
+    // the start waits its 0.5 s in the link's queue: a command pressed after it waits
+    // behind it, and a "Стоп чтения" pressed meanwhile withdraws it
+    const int asked = ++start_asked_;
+    run_command(
+        QStringLiteral("Старт чтения"), this,
+        [this, asked] {
+            if (closing_ || asked != start_asked_ || config::flag_read_doser == 1) return;
+            stopread_button->setEnabled(true);
+            startread_button->setEnabled(false);
+            // A newer generation tells a stopped worker still in its last cycle to end even
+            // though the flag is 1 again; the new worker waits for it instead of the window.
+            const int generation = ++generation_;
+            aborting_ = false;
+            config::flag_read_doser = 1;
+            worker_ = std::thread([this, generation, previous = std::move(worker_)]() mutable {
+                if (previous.joinable()) previous.join();
+                startread_tread(generation);
+            });
+        },
+        [] { return 500; }, true);
 }
 
 void Tab5::startread_tread(int generation) {
@@ -234,13 +243,14 @@ void Tab5::startread_tread(int generation) {
             std::lock_guard<std::mutex> hold(lock);
             const BlockReads blocks(doser_cycle_plan());
             for (const auto& read : reads) {
-                if (closing_) break;  // the window is closing: leave within one exchange
+                // the window is closing, or the link moves on: leave within one exchange
+                if (closing_ || aborting_) break;
                 read();
                 lost = link_losses() != losses;
                 if (lost) break;
             }
         }
-        if (closing_) break;
+        if (closing_ || aborting_) break;
         if (lost) {
             // polling a lost link sends nothing and learns nothing: it stops, and the
             // dosing state is no longer known
@@ -271,9 +281,15 @@ void Tab5::stop_from_worker() {
 }
 
 void Tab5::stopread() {
+    ++start_asked_;  // a start still waiting in the queue does not start
     config::flag_read_doser = 0;
     startread_button->setEnabled(true);
     stopread_button->setEnabled(false);
+}
+
+void Tab5::abort_polling() {
+    aborting_ = true;
+    stopread();
 }
 
 void Tab5::shutdown() {
@@ -284,15 +300,11 @@ void Tab5::shutdown() {
 
 // Handlers that talk to the meter.
 
-void Tab5::talk(std::function<void()> traffic) {
-    if (config::flag_read_doser == 0) {
-        traffic();
-        return;
-    }
-    // the window stays responsive while a handler waits for its turn behind the worker
-    QTimer::singleShot(1000, this, [this, traffic = std::move(traffic)] {
-        if (!closing_) run_guarded(traffic);
-    });
+void Tab5::talk(const QString& what, std::function<void()> traffic) {
+    // while the worker reads, the command waits 1 s first; the wait is the queue's, so
+    // what is pressed after it still goes after it
+    run_command(what, this, std::move(traffic),
+                [] { return config::flag_read_doser == 1 ? 1000 : 0; });
 }
 
 bool Tab5::show_choosed_dose(const IntRead& read) {
@@ -304,7 +316,7 @@ bool Tab5::show_choosed_dose(const IntRead& read) {
 }
 
 void Tab5::entrychooseddose() {
-    talk([this] {
+    talk(QStringLiteral("Запись выбранной дозы"), [this] {
         for (Lamp* lamp : lamps) lamp->setColor(LampColor::grey);
         const long long index = choosed_dose_list.indexOf(choosed_dose->currentText());
         write_discrete(index, choosed_dose_reg);
@@ -313,7 +325,7 @@ void Tab5::entrychooseddose() {
 }
 
 void Tab5::entryreadall() {
-    talk([this] {
+    talk(QStringLiteral("Прочитать всё"), [this] {
         sequence_total(19);
         const BlockReads blocks(doser_read_all_plan());
         for (Lamp* lamp : lamps) lamp->setColor(LampColor::grey);
@@ -326,7 +338,8 @@ void Tab5::entryreadall() {
 }
 
 void Tab5::write_presets(int first) {
-    talk([this, first] {
+    talk(first == 0 ? QStringLiteral("Запись доз 1–8") : QStringLiteral("Запись доз 9–16"),
+         [this, first] {
         sequence_total(8);
         for (int index = first; index < first + 8; ++index)
             write_entry(doses[index], dose_regs[index]);
@@ -338,20 +351,21 @@ void Tab5::entrychooseddose1() { write_presets(0); }
 void Tab5::entrychooseddose2() { write_presets(8); }
 
 void Tab5::startdosing() {
-    talk([] { write_discrete(1LL, dosing_command_reg); });
+    talk(QStringLiteral("Старт дозирования"), [] { write_discrete(1LL, dosing_command_reg); });
 }
 
 void Tab5::stopdosing() {
-    talk([] { write_discrete(0LL, dosing_command_reg); });
+    talk(QStringLiteral("Стоп дозирования"), [] { write_discrete(0LL, dosing_command_reg); });
 }
 
 void Tab5::entrycalibration() {
-    talk([this] {
+    talk(QStringLiteral("Запись калибровки дозатора"), [this] {
         const long long value = calibration_list.indexOf(calibration->currentText());
         write_discrete(value, doser_calibration_reg);
     });
 }
 
 void Tab5::entryfactvalue() {
-    talk([this] { write_entry(fact_value, fact_value_reg); });
+    talk(QStringLiteral("Запись фактического объема"),
+         [this] { write_entry(fact_value, fact_value_reg); });
 }

@@ -80,6 +80,9 @@ public:
     void entrycalibration();
     void entryfactvalue();
 
+    // Stops polling at once: the worker ends after the exchange on the wire, its cycle
+    // left unfinished (a switch of meter, a close of the link).
+    void abort_polling();
     // Ends polling and joins the worker; the window calls it when it closes.
     void shutdown();
     // Polling loops running now (0 or 1).
@@ -111,14 +114,17 @@ private:
 
     void startread_tread(int generation);
     void stop_from_worker();
-    // Runs a handler's traffic now, or 1 s later while the worker polls.
-    void talk(std::function<void()> traffic);
+    // Runs a handler's traffic as the command `what`: 1 s after its turn while the
+    // worker polls, at once otherwise.
+    void talk(const QString& what, std::function<void()> traffic);
     // Shows the selected dose read from the meter; false when the read failed.
     bool show_choosed_dose(const IntRead& read);
     void write_presets(int first);
 
     std::thread worker_;
-    std::atomic<int> generation_{0};  // the newest worker's number; older ones end
+    std::atomic<int> generation_{0};
+    int start_asked_ = 0;  // presses of "Старт чтения" and "Стоп чтения": a later one wins  // the newest worker's number; older ones end
     std::atomic<int> running_workers_{0};
     std::atomic<bool> closing_{false};
+    std::atomic<bool> aborting_{false};
 };

@@ -208,7 +208,9 @@ const QStringList& flow_range_texts() {
 
 Tab1::Tab1(QWidget* parent) : QFrame(parent) {
     start_button_ = make_button("Старт чтения", "startread", this, [this] { startread(); });
-    stop_button_ = make_button("Стоп чтения", "stopread", this, [this] { stopread(); });
+    // a stop sends nothing: it acts at once, ahead of the link's queue
+    stop_button_ = make_button("Стоп чтения", "stopread", this, nullptr);
+    connect(stop_button_, &QPushButton::clicked, this, [this] { stopread(); });
 
     // Labelled display fields in two columns: label and field side by side.
     auto field = [this](QGroupBox* frame, int row, int column, const QString& label,
@@ -319,6 +321,7 @@ void Tab1::startread() {
     stop_button_->setEnabled(true);
     polling_ = true;
     closing_ = false;
+    aborting_ = false;
     worker_ = std::thread(&Tab1::startread_tread, this);
 }
 
@@ -326,6 +329,11 @@ void Tab1::stopread() {
     config::flag_stopread_measure = 1;
     start_button_->setEnabled(true);
     stop_button_->setEnabled(false);
+}
+
+void Tab1::abort_polling() {
+    aborting_ = true;
+    stopread();
 }
 
 void Tab1::shutdown() {
@@ -356,7 +364,8 @@ void Tab1::startread_tread() {
         lost = true;
         if (failed) hand_cycle(false);
     } catch (const Closing&) {
-        return;
+        if (closing_) return;
+        // aborted: ends as a stop does, the unfinished cycle neither shown whole nor logged
     }
     on_ui_thread(this, [this, failed, lost] { end_polling(failed, lost); });
 }
@@ -373,11 +382,12 @@ void Tab1::end_polling(bool failed, bool lost) {
     stop_button_->setEnabled(false);
     config::flag_stopread_measure = 0;
     polling_ = false;
+    aborting_ = false;
 }
 
 template <class Result, class... Params, class... Args>
 Result Tab1::polled(Result (*access)(Params...), Args... args) {
-    if (closing_) throw Closing{};
+    if (closing_ || aborting_) throw Closing{};
     Result result = access(args...);
     if (link_losses() != losses_at_start_) throw LinkLost{};
     return result;

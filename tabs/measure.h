@@ -91,6 +91,9 @@ public:
 
     void startread();
     void stopread();
+    // Stops polling at once: the worker ends after the exchange on the wire, its cycle
+    // left unfinished and not handed over, with no message (a switch of meter, a close).
+    void abort_polling();
     // Ends polling and joins the worker; the window calls it when it closes.
     void shutdown();
     // True from a start until the worker's end has been shown: a start does nothing then.
@@ -159,6 +162,7 @@ private:
     std::thread worker_;
     bool polling_ = false;  // user-interface thread only: a worker exists and has not ended
     std::atomic<bool> closing_{false};
+    std::atomic<bool> aborting_{false};
     long long word1_ = 0;                   // worker only: state word 1 of the running cycle
     long long word2_ = 0;                   // worker only: state word 2 of the running cycle
     int losses_at_start_ = 0;               // worker only: link_losses() when it started

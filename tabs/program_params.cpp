@@ -202,7 +202,9 @@ bool Tab8::submit() {
     config::COM_port = gateway ? QStringLiteral("%1:%2").arg(port).arg(rate) : port;
     // The link is open once the probe answered. The identification is an exchange like
     // any other: a meter whose every try fails is named by nothing, never by a bad answer.
-    answer_parsed = read_identification(config::number_of_retries);
+    // ... and so is the serial number: together they tell this meter from one swapped in
+    identity = read_identity(config::number_of_retries);
+    answer_parsed = identity.identification;
     change_con_state();
     return true;
 }

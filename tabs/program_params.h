@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "link/frames.h"
+#include "link/meter_identity.h"
 
 class ActionButton;
 
@@ -52,6 +53,8 @@ public:
     QLineEdit* gateway_port;
 
     QString answer_parsed;
+    // what the meter said it is at the last connect
+    MeterIdentity identity;
     int return_code = -1;
 
 protected:

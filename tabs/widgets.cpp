@@ -15,13 +15,13 @@
 
 void on_press(QAbstractButton* button, std::function<void()> handler) {
     QObject::connect(button, &QAbstractButton::clicked, button,
-                     [handler] { run_guarded(handler); });
+                     [button, handler] { run_command(button->text(), button, handler); });
 }
 
 void run_guarded(const std::function<void()>& handler) {
     if (sequence_waiting()) {
-        // another handler's sequence waits on the wire: this one runs after it
-        after_sequence([handler] { run_guarded(handler); });
+        // another handler's sequence waits on the wire: this one is a command after it
+        run_command(QString(), nullptr, handler);
         return;
     }
     SequenceScope sequence;
@@ -425,8 +425,9 @@ void Lamp::paintEvent(QPaintEvent*) {
 ActionButton::ActionButton(const QString& text, const QString& name, QWidget* parent)
     : QPushButton(text, parent) {
     setObjectName(name);
+    // a connect or a close chooses the meter itself: it is never refused for another
     connect(this, &QPushButton::clicked, this, [this] {
-        if (action) run_guarded(action);
+        if (action) run_command(this->text(), this, action, nullptr, true);
     });
 }
 

@@ -22,14 +22,14 @@
 #include "link/registers.h"
 #include "link/sequence.h"
 
-// Runs `handler` on every press of `button`. A write value that is refused ends the
-// handler there, silently: the writes made before it stand; so does "Отмена" while
-// its exchanges are waited for.
+// Runs `handler` on every press of `button`, as a command of the link's queue (see
+// run_command): after every command pressed before it, for the meter it was pressed
+// for. A write value that is refused ends the handler there, silently: the writes made
+// before it stand; so does "Отмена" while its exchanges are waited for.
 void on_press(QAbstractButton* button, std::function<void()> handler);
-// Runs `handler` the way on_press does: a refused write value or "Отмена" ends it
-// silently. For handlers that run later than the press (a delayed start while a worker
-// polls). Asked for while another handler's sequence waits on the wire, it runs after
-// that sequence ends.
+// Runs `handler` now the way on_press does: a refused write value or "Отмена" ends it
+// silently. For work inside a command (or outside any). Asked for while another
+// handler's sequence waits on the wire, it becomes a command after that one.
 void run_guarded(const std::function<void()>& handler);
 
 // A read-all pass that must compute with a read stops when the read gives none.

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "link/change_log.h"
+#include "link/meter_identity.h"
 #include "state/config.h"
 #include "tabs/widgets.h"
 
@@ -235,16 +236,6 @@ void BackupWindow::restoresettings() {
         report(QStringLiteral("Не отмечено ни одной настройки"));
         return;
     }
-    if (file_->serial_number && meter_->serial_number &&
-        *file_->serial_number != *meter_->serial_number &&
-        !ask(QStringLiteral("Другой прибор"),
-             QStringLiteral("Файл сохранён с прибора с серийным номером %1, а подключён прибор с "
-                            "серийным номером %2.\nВосстановить настройки из этого файла?")
-                 .arg(*file_->serial_number)
-                 .arg(*meter_->serial_number))) {
-        report(QStringLiteral("Восстановление отменено"));
-        return;
-    }
     QStringList lines;
     for (const SavedSetting& s : chosen) {
         const Setting* setting = find_setting(s.reference);
@@ -262,6 +253,7 @@ void BackupWindow::restoresettings() {
         report(QStringLiteral("Восстановление отменено"));
         return;
     }
+    if (!meter_on_line_is_filed()) return;
     change_log::OriginScope origin(QStringLiteral("Настройки прибора: восстановление"));
     const RestoreReport result = restore_settings(chosen);
     file_.reset();  // the meter has changed: compare again before another restore
@@ -269,6 +261,36 @@ void BackupWindow::restoresettings() {
     show_restored(result);
     report(summary_text(result),
            result.count(RestoreResult::confirmed) != static_cast<int>(result.settings.size()));
+}
+
+bool BackupWindow::meter_on_line_is_filed() {
+    // read now, just before the first write: the meter compared with may have been
+    // swapped on the cable since, at the same address
+    const IntRead serial = read_discrete32(meter_serial_reg);
+    if (!serial.ok()) {
+        report(QStringLiteral("Серийный номер прибора не прочитан: восстановление не выполнялось"),
+               true);
+        return false;
+    }
+    if (meter_->serial_number && *meter_->serial_number != *serial.value) {
+        report(QStringLiteral("Подключён другой прибор (серийный номер %1), чем при сравнении (%2): "
+                              "восстановление не выполнялось, сравните заново")
+                   .arg(*serial.value)
+                   .arg(*meter_->serial_number),
+               true);
+        forget_meter();
+        return false;
+    }
+    if (file_->serial_number && *file_->serial_number != *serial.value &&
+        !ask(QStringLiteral("Другой прибор"),
+             QStringLiteral("Файл сохранён с прибора с серийным номером %1, а подключён прибор с "
+                            "серийным номером %2.\nВосстановить настройки из этого файла?")
+                 .arg(*file_->serial_number)
+                 .arg(*serial.value))) {
+        report(QStringLiteral("Восстановление отменено"));
+        return false;
+    }
+    return true;
 }
 
 void BackupWindow::show_restored(const RestoreReport& result) {

@@ -50,6 +50,9 @@ public:
     QPushButton* restore_button;
 
 private:
+    // The serial number of the meter on the line, read now, against the comparison's and
+    // the file's (asking "Другой прибор" for another file's); false: nothing is written.
+    bool meter_on_line_is_filed();
     std::optional<Backup> read_with_progress();
     std::optional<Backup> load(const QString& path);
     void show_differences(const QString& right_title, bool restorable);

@@ -85,6 +85,8 @@ QString outcome_text(const change_log::Entry& e) {
             return QStringLiteral("не записано: прибор не подтвердил");
         case change_log::Outcome::interrupted:
             return QStringLiteral("не подтверждено: ожидание ответа прервано");
+        case change_log::Outcome::not_done:
+            return QStringLiteral("не выполнено: %1").arg(e.reason);
     }
     return {};
 }
@@ -125,6 +127,15 @@ ChangeTexts change_texts(const change_log::Entry& e) {
     t.time =
         QDateTime::fromMSecsSinceEpoch(e.time_ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     t.origin = e.origin;
+    if (e.outcome == change_log::Outcome::not_done) {
+        // a command dropped before it began: no register of it is known, only its button
+        t.page = e.origin;
+        t.label = e.what.isEmpty() ? QStringLiteral("Команда") : QString(e.what).replace('\n', ' ');
+        t.before = t.written = QStringLiteral("—");
+        t.outcome = outcome_text(e);
+        t.meter = e.meter;
+        return t;
+    }
     if (const Setting* s = find_setting(e.reference)) {
         t.page = s->page;
         t.label = s->label;

@@ -16,6 +16,7 @@
 #include "state/config.h"
 #include "tabs/measure.h"
 #include "tabs/widgets.h"
+#include "link/meter_identity.h"
 #include "tools/monitor_settings.h"
 
 namespace {
@@ -200,7 +201,10 @@ void ChartWindow::take_cycle(const measure::Cycle& cycle) {
     if (!log_) return;
     // The recording may start before the link opens: its files are named by the meter of
     // its first row. A link to another meter builds the pages anew and ends it (follow).
-    if (log_->rows_written() == 0) log_->set_address(config::device_num);
+    if (log_->rows_written() == 0) {
+        log_->set_address(config::device_num);
+        log_->set_serial(current_identity().serial);
+    }
     if (!log_->write(cycle))
         say(log_->error(), true);
     else if (log_->rows_written() == 1 || !record_status->styleSheet().isEmpty())

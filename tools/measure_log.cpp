@@ -34,8 +34,9 @@ bool ends_with_line_end(const QString& path) {
 
 }  // namespace
 
-QString measure_log_name(const QDate& day, int part, int address) {
+QString measure_log_name(const QDate& day, int part, int address, std::optional<long long> serial) {
     QString name = QStringLiteral("izmereniya-");
+    if (serial) name += QStringLiteral("zn%1-").arg(*serial);
     if (address > 0) name += QStringLiteral("adr%1-").arg(address);
     name += day.toString(Qt::ISODate);
     if (part > 1) name += QStringLiteral("-%1").arg(part);
@@ -72,7 +73,7 @@ bool MeasureLog::open_for(const QDate& day, qint64 next_row) {
     // the day's next file that is new or still has room; an earlier run's file of the
     // same day is carried on after its last row
     for (int part = 1;; ++part) {
-        file_.setFileName(QDir(folder_).filePath(measure_log_name(day, part, address_)));
+        file_.setFileName(QDir(folder_).filePath(measure_log_name(day, part, address_, serial_)));
         const qint64 existing = file_.exists() ? file_.size() : 0;
         if (existing > 0 && existing + next_row > size_limit_) continue;
         if (!file_.open(QIODevice::WriteOnly | QIODevice::Append)) {

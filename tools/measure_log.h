@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "tabs/measure.h"
@@ -26,6 +27,8 @@ public:
     void set_size_limit(qint64 bytes) { size_limit_ = bytes; }
     // The meter's address for the names of the files opened from now on.
     void set_address(int address) { address_ = address; }
+    // And its serial number: meters swapped at one address never share a file.
+    void set_serial(std::optional<long long> serial) { serial_ = serial; }
 
     // Appends the cycle's row and hands it to the system at once, so a killed program
     // or a pulled cable loses at most the row being written. False, with error(), when
@@ -41,6 +44,7 @@ private:
 
     QString folder_;
     int address_ = 0;
+    std::optional<long long> serial_;
     QStringList labels_;
     QByteArray header_;
     qint64 size_limit_ = default_size_limit;
@@ -53,8 +57,10 @@ private:
 
 // The file name a day's log begins with: "izmereniya-2024-05-31.csv", then "-2", "-3"
 // for the files after a size limit; with the meter's address above 0,
-// "izmereniya-adr7-2024-05-31.csv".
-QString measure_log_name(const QDate& day, int part, int address = 0);
+// "izmereniya-adr7-2024-05-31.csv", and with its serial number too,
+// "izmereniya-zn2305017-adr7-2024-05-31.csv".
+QString measure_log_name(const QDate& day, int part, int address = 0,
+                         std::optional<long long> serial = std::nullopt);
 
 // The header line's text and one row's (no line end): `value_count` value fields, the
 // ones a cycle lacks (all of a failed cycle's) left empty.

@@ -96,6 +96,7 @@ QString Scanner::scan_gateway(const ScanPlan& plan, int& done) {
 
 void Scanner::scan(ScanPlan plan) {
     traffic::set_thread_kind(traffic::ThreadKind::scan);
+    const LineTakenHere line;  // nothing but the probes goes on the wire meanwhile
     TimeoutParts wait = split_timeout(plan.wait_s);
     QByteArray port = plan.port.toUtf8();
     QString message;
