@@ -37,6 +37,9 @@ static pthread_mutex_t link_mutex = PTHREAD_MUTEX_INITIALIZER;
 static modbus_t *link_ctx;
 static char link_port[4096];
 static int link_address;
+/* libmodbus's RTU backend refuses addresses 248-255: requests to such a meter are
+ * framed here and their answers read and checked here, as libmodbus would. */
+static int own_framing;
 static long response_wait_us; /* how long the meter may take to start its answer */
 static long byte_wait_us;
 static atomic_int failure;   /* kind of the last failed exchange, 0 after a good one */
@@ -101,7 +104,7 @@ static int open_link(int address, const char *port, int baud, char parity, uint3
     if (!port || stat(port, &st) != 0) return (errno == EACCES) ? -3 : -4;
     modbus_t *ctx = modbus_new_rtu(port, baud, parity, 8, 1);
     if (!ctx) return -1;
-    if (modbus_set_slave(ctx, address) != 0 ||
+    if (address < 0 || address > 255 ||
         modbus_set_response_timeout(ctx, response_s, response_us) != 0 ||
         modbus_set_byte_timeout(ctx, byte_s, byte_us) != 0) {
         modbus_free(ctx);
@@ -117,6 +120,7 @@ static int open_link(int address, const char *port, int baud, char parity, uint3
     set_low_latency(ctx);
     link_ctx = ctx;
     link_tcp = 0;
+    own_framing = modbus_set_slave(ctx, address) != 0;
     failed_length = 0; /* no retry across a new link: a late answer is settled first */
     strncpy(link_port, port, sizeof link_port - 1);
     link_port[sizeof link_port - 1] = '\0';
@@ -168,6 +172,7 @@ static int open_tcp(int address, const char *host, int port, uint32_t response_s
     }
     link_ctx = ctx;
     link_tcp = 1;
+    own_framing = 0;
     tcp_pending_length = 0;
     failed_length = 0;
     link_port[0] = '\0';
@@ -196,7 +201,7 @@ EXPORT int set_link_address(int address) {
     pthread_mutex_lock(&link_mutex);
     int rc = link_ctx ? link_address : -1;
     /* libmodbus drops an RTU answer from an address other than its context's */
-    if (link_ctx && !link_tcp && modbus_set_slave(link_ctx, address) != 0) rc = -1;
+    if (rc >= 0 && !link_tcp) own_framing = modbus_set_slave(link_ctx, address) != 0;
     if (rc >= 0) link_address = address;
     pthread_mutex_unlock(&link_mutex);
     return rc;
@@ -352,15 +357,38 @@ static uint16_t crc16(const uint8_t *p, int length) {
     return crc;
 }
 
-/* Receives the echo of a diagnostics request (function 8), which libmodbus cannot size:
- * it takes an unknown function's answer for one byte of data. The header, the five
- * bytes of the echoed PDU (two for an exception answer), the checksum. Its first byte
- * is there already. Returns the length, -1 with errno set. */
-static int receive_echo(uint8_t *rsp) {
+/* Bytes of an RTU answer after its function code, as far as the bytes in so far tell,
+ * sized as libmodbus sizes a confirmation; and the echo of function 8, which libmodbus
+ * takes for one byte of data. */
+static int rtu_body_length(const uint8_t *rsp, int got) {
+    uint8_t function = rsp[1];
+    if (function & 0x80) return 1;
+    switch (function) {
+        case 5:
+        case 6:
+        case 8:
+        case 15:
+        case 16:
+            return 4;
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 17:
+        case 23:
+            return got > 2 ? 1 + rsp[2] : 1;
+        default:
+            return 1;
+    }
+}
+
+/* Receives an RTU answer whose first byte is there already, where libmodbus cannot: the
+ * echo of function 8, and every answer from an address libmodbus refuses. Checked in
+ * libmodbus's order: the meter's address, then the CRC. Returns the length, -1 with
+ * errno set (ETIMEDOUT: a gap between bytes). */
+static int receive_rtu(const uint8_t *req, uint8_t *rsp) {
     int fd = modbus_get_socket(link_ctx);
-    int h = header_length();
-    int crc = checksum_length();
-    int want = h + 5 + crc;
+    int want = 2;
     int got = 0;
     while (got < want) {
         if (got > 0) {
@@ -378,31 +406,31 @@ static int receive_echo(uint8_t *rsp) {
             return -1;
         }
         got += (int)n;
-        if (got > h && (rsp[h] & 0x80)) want = h + 2 + crc;
+        if (got >= 2) want = 2 + rtu_body_length(rsp, got) + 2;
+        if (want > MODBUS_RTU_MAX_ADU_LENGTH) {
+            errno = EMBBADDATA;
+            return -1;
+        }
     }
-    if (crc && crc16(rsp, got) != 0) {
+    if (rsp[0] != req[0]) {
+        errno = EMBBADSLAVE;
+        return -1;
+    }
+    if (crc16(rsp, got) != 0) {
         errno = EMBBADCRC;
         return -1;
     }
     return got;
 }
 
-/* Sends a request (the unit id, then the PDU) behind an MBAP header with the next
- * transaction id. -1 with errno set when the connection fails. */
-static int tcp_send(const uint8_t *req, int req_length) {
-    uint8_t frame[MODBUS_TCP_MAX_ADU_LENGTH];
-    ++transaction;
-    frame[0] = (uint8_t)(transaction >> 8);
-    frame[1] = (uint8_t)transaction;
-    frame[2] = 0; /* protocol: Modbus */
-    frame[3] = 0;
-    frame[4] = (uint8_t)(req_length >> 8);
-    frame[5] = (uint8_t)req_length;
-    memcpy(frame + 6, req, (size_t)req_length);
+/* Writes the whole frame; a busy line is waited for up to the response wait. -1 with
+ * errno set when the line fails. */
+static int send_all(const uint8_t *frame, int length) {
     int fd = modbus_get_socket(link_ctx);
-    int length = 6 + req_length, sent = 0;
+    int sent = 0;
     while (sent < length) {
-        ssize_t n = send(fd, frame + sent, (size_t)(length - sent), MSG_NOSIGNAL);
+        ssize_t n = link_tcp ? send(fd, frame + sent, (size_t)(length - sent), MSG_NOSIGNAL)
+                             : write(fd, frame + sent, (size_t)(length - sent));
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN) {
@@ -418,6 +446,31 @@ static int tcp_send(const uint8_t *req, int req_length) {
         sent += (int)n;
     }
     return 0;
+}
+
+/* Sends a request (the address, then the PDU) with its CRC, low byte first. */
+static int rtu_send(const uint8_t *req, int req_length) {
+    uint8_t frame[MODBUS_RTU_MAX_ADU_LENGTH];
+    memcpy(frame, req, (size_t)req_length);
+    uint16_t crc = crc16(req, req_length);
+    frame[req_length] = (uint8_t)crc;
+    frame[req_length + 1] = (uint8_t)(crc >> 8);
+    return send_all(frame, req_length + 2);
+}
+
+/* Sends a request (the unit id, then the PDU) behind an MBAP header with the next
+ * transaction id. -1 with errno set when the connection fails. */
+static int tcp_send(const uint8_t *req, int req_length) {
+    uint8_t frame[MODBUS_TCP_MAX_ADU_LENGTH];
+    ++transaction;
+    frame[0] = (uint8_t)(transaction >> 8);
+    frame[1] = (uint8_t)transaction;
+    frame[2] = 0; /* protocol: Modbus */
+    frame[3] = 0;
+    frame[4] = (uint8_t)(req_length >> 8);
+    frame[5] = (uint8_t)req_length;
+    memcpy(frame + 6, req, (size_t)req_length);
+    return send_all(frame, 6 + req_length);
 }
 
 /* Takes the first whole frame of the kept bytes into rsp: its length, 0 when no frame
@@ -486,12 +539,15 @@ static int rtu_exchange(uint8_t *req, int req_length, uint8_t *rsp, int *rc, int
     modbus_flush(link_ctx);
     if (atomic_load(&line_lost)) return EIO;
     last_sent = now_us();
-    if (modbus_send_raw_request(link_ctx, req, req_length) < 0) return errno;
+    int sent = own_framing ? rtu_send(req, req_length)
+                           : modbus_send_raw_request(link_ctx, req, req_length);
+    if (sent < 0) return errno;
     /* waited for here, so that a timeout tells silence from an answer cut short */
     int ready = await_byte(modbus_get_socket(link_ctx), response_wait_us);
     if (ready <= 0) return ready == 0 ? ETIMEDOUT : errno;
     *heard = 1;
-    *rc = req[1] == 8 ? receive_echo(rsp) : modbus_receive_confirmation(link_ctx, rsp);
+    *rc = own_framing || req[1] == 8 ? receive_rtu(req, rsp)
+                                     : modbus_receive_confirmation(link_ctx, rsp);
     if (*rc <= 0) return *rc == 0 ? EMBBADSLAVE : errno == ETIMEDOUT ? EMBBADCRC : errno;
     return mismatch(req, rsp, *rc);
 }

@@ -79,7 +79,8 @@ std::string describe(const sim::Request& r, uint8_t own_slave) {
     return line;
 }
 
-// "1,7,12" -> {1, 7, 12}; empty when an address is not 1..247 or comes twice.
+// "1,7,12" -> {1, 7, 12}; empty when an address is not 1..255 or comes twice (248..255
+// are reserved by Modbus, yet meters are set to them on site).
 std::vector<uint8_t> addresses(const std::string& list) {
     std::vector<uint8_t> out;
     size_t at = 0;
@@ -88,7 +89,7 @@ std::vector<uint8_t> addresses(const std::string& list) {
         const std::string item = list.substr(at, comma - at);
         char* end = nullptr;
         const long value = std::strtol(item.c_str(), &end, 10);
-        if (item.empty() || *end != '\0' || value < 1 || value > 247) return {};
+        if (item.empty() || *end != '\0' || value < 1 || value > 255) return {};
         if (std::find(out.begin(), out.end(), uint8_t(value)) != out.end()) return {};
         out.push_back(uint8_t(value));
         at = comma + 1;

@@ -104,7 +104,10 @@ void Tab2::read_hart() {
 
 void Tab2::entryactivelevel() { write_discrete(active_level->value(), active_level_reg); }
 
-void Tab2::entryaddressconnection() { write_discrete(address_connection, address_connection_reg); }
+void Tab2::entryaddressconnection() {
+    if (reserved_address_agreed(this, address_connection.text()))
+        write_discrete(address_connection, address_connection_reg);
+}
 
 void Tab2::entryrts() { write_discrete(rts, rts_reg); }
 

@@ -76,6 +76,7 @@ void Tab9::readparameters() {
 }
 
 void Tab9::writeadress() {
+    if (!reserved_address_agreed(this, adress_settings->text())) return;
     guarded([this] { write_discrete(adress_settings, adress_settings_reg); });
 }
 

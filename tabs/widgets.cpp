@@ -53,6 +53,20 @@ bool confirmed(QWidget* parent, const QString& question) {
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool reserved_address_agreed(QWidget* parent, const QString& typed) {
+    const auto address = parse_whole(typed);
+    if (!address || *address < 248 || *address > 255) return true;
+    const QString warning = QStringLiteral(
+                                "Адреса 248–255 зарезервированы стандартом Modbus: многие ведущие "
+                                "устройства не смогут связаться с прибором по адресу %1.\n"
+                                "Записать адрес %1?")
+                                .arg(*address);
+    // "No" by default: a slip of Enter must not put the meter out of reach
+    return QMessageBox::warning(parent, QStringLiteral("Внимание"), warning,
+                                QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes;
+}
+
 QPushButton* make_button(const QString& text, const QString& handler_name, QWidget* parent,
                          std::function<void()> handler) {
     auto* button = new QPushButton(text, parent);

@@ -52,6 +52,11 @@ void run_read_all(QWidget* parent, const std::function<void()>& pass);
 // Asks `question` in a modal yes/no box titled "Подтверждение"; true only for yes.
 bool confirmed(QWidget* parent, const QString& question);
 
+// True unless `typed` is one of the addresses Modbus reserves (248..255) and the user,
+// warned that many masters will not reach the meter there, answers no. A text that is
+// no whole number passes: the write refuses it.
+bool reserved_address_agreed(QWidget* parent, const QString& typed);
+
 // A push button whose objectName is its handler's name.
 QPushButton* make_button(const QString& text, const QString& handler_name, QWidget* parent,
                          std::function<void()> handler);

@@ -4,9 +4,21 @@
 #include <limits>
 #include <thread>
 
+#include "link/frames.h"
+#include "link/linklib.h"
 #include "link/registers.h"
 #include "state/config.h"
 #include "support/fixture.h"
+#include "wire.h"
+
+Q_DECLARE_METATYPE(sim::FaultKind)
+
+namespace {
+std::vector<uint8_t> with_crc(std::vector<uint8_t> frame) {
+    sim::append_crc(frame);
+    return frame;
+}
+}  // namespace
 
 class TestRegisters : public QObject {
     Q_OBJECT
@@ -299,6 +311,73 @@ private slots:
         QCOMPARE(traffic.size(), 100);
         QCOMPARE(traffic.count("R 400001 1"), 50);
         QCOMPARE(traffic.count("I 332795 2"), 50);
+    }
+
+    // A meter set to an address Modbus reserves (libmodbus refuses it on a serial line)
+    // takes every request of the link, addressed to it and framed as any other.
+    void reserved_address_data() {
+        QTest::addColumn<int>("address");
+        QTest::newRow("248") << 248;
+        QTest::newRow("255") << 255;
+    }
+    void reserved_address() {
+        QFETCH(int, address);
+        sim::Options options;
+        options.slave = uint8_t(address);
+        MeterLink far(options);
+        QVERIFY(far.open());
+        QCOMPARE(read_discrete(400001).text(), QString::number(address));  // its own address
+        write_discrete(QStringLiteral("7"), 400147);
+        write_entry(QStringLiteral("-2.5"), 449467);
+        QCOMPARE(read_entry(449467, format_float2), QStringLiteral("-2.50"));
+        QCOMPARE(read_identification(1), QStringLiteral("КАЛМИР КСИ Ду50 01"));
+        QVERIFY(send_link_reset(1));
+        QCOMPARE(int(far.meter.word(400147)), 7);
+        const auto log = far.meter.log();
+        QCOMPARE(wire(log), QStringList({"R 400001 1", "W 400147 7", "W 449467 49184 0",
+                                         "R 449467 2", "ID", "RESET"}));
+        for (const auto& request : log) QCOMPARE(int(request.slave), address);
+        const auto a = uint8_t(address);
+        QCOMPARE(log[0].raw, with_crc({a, 0x03, 0x00, 0x00, 0x00, 0x01}));
+        QCOMPARE(log[1].raw, with_crc({a, 0x06, 0x00, 0x92, 0x00, 0x07}));
+    }
+
+    // A bad answer from a meter at 250 fails as one from a meter at 1 does: "error", the
+    // same kind of failure, and the next request gets its own answer.
+    void reserved_address_bad_answers_data() {
+        QTest::addColumn<int>("address");
+        QTest::addColumn<sim::FaultKind>("fault");
+        QTest::addColumn<int>("kind");  // last_failure
+        const struct {
+            const char* name;
+            sim::FaultKind fault;
+            int kind;
+        } faults[] = {{"bad CRC", sim::FaultKind::bad_crc, 2},
+                      {"another meter's", sim::FaultKind::foreign, 3},
+                      {"one register short", sim::FaultKind::short_answer, 3},
+                      {"exception 2", sim::FaultKind::exception, 102},
+                      {"late", sim::FaultKind::late, 1}};
+        for (int address : {1, 250})
+            for (const auto& f : faults)
+                QTest::addRow("%d, %s", address, f.name) << address << f.fault << f.kind;
+    }
+    void reserved_address_bad_answers() {
+        QFETCH(int, address);
+        QFETCH(sim::FaultKind, fault);
+        QFETCH(int, kind);
+        sim::Options options;
+        options.slave = uint8_t(address);
+        MeterLink far(options);
+        QVERIFY(far.open());
+        far.meter.set_word(400147, 9);
+        sim::Fault only{fault, 400147};
+        only.delay = std::chrono::milliseconds(250);  // past the 150 ms wait
+        far.meter.set_fault(only);
+        QCOMPARE(read_discrete32(400147).text(), QStringLiteral("error"));
+        QCOMPARE(config::c_program->last_failure(), kind);
+        QCOMPARE(read_discrete(400001).text(), QString::number(address));
+        QCOMPARE(config::c_program->last_failure(), 0);
+        QCOMPARE(take_traffic(far.meter), QStringList({"R 400147 2", "R 400001 1"}));
     }
 
     void no_link_open_reads_error() {

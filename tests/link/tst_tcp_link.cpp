@@ -166,6 +166,35 @@ private slots:
         QCOMPARE(lib().set_link_address(7), -1);  // no link to move
     }
 
+    // A meter at 250 (Modbus reserves it; libmodbus refuses it on a serial line) is
+    // moved to and away from like any other, over either link.
+    void set_link_address_reaches_a_reserved_address_data() {
+        QTest::addColumn<bool>("tcp");
+        QTest::newRow("Modbus TCP") << true;
+        QTest::newRow("serial line") << false;
+    }
+    void set_link_address_reaches_a_reserved_address() {
+        QFETCH(bool, tcp);
+        sim::Options options;
+        options.slave = 250;
+        options.tcp_port = 0;
+        sim::Meter far(options);
+        QVERIFY(far.start());
+        QCOMPARE(tcp ? open_tcp(far.tcp_port())
+                     : lib().build_server(1, far.port().c_str(), 19200, 'N', 0, 200000, 0, 20000),
+                 0);
+        QCOMPARE(lib().set_link_address(250), 1);
+        QCOMPARE(read_discrete32(432777).text(), QStringLiteral("2305017"));
+        QCOMPARE(read_identification(1), QStringLiteral("КАЛМИР КСИ Ду50 01"));
+        QCOMPARE(lib().set_link_address(1), 250);
+        QCOMPARE(read_discrete(400001).text(), QStringLiteral("error"));  // no meter at 1
+        bool all_tcp = false;
+        QCOMPARE(unit_traffic(far, &all_tcp),
+                 QStringList({"250:R 432777 2", "250:ID", "1:R 400001 1"}));
+        QCOMPARE(all_tcp, tcp);
+        lib().close_connection();
+    }
+
     // Why a connect failed: no such host, a refusal, no answer in the response wait.
     void failed_connect_says_why_data() {
         QTest::addColumn<QString>("host");

@@ -101,6 +101,8 @@ private slots:
     void reportSlaveId_data();
     void reportSlaveId();
     void linkResetIsEchoed();
+    void reservedAddressAnswers_data();
+    void reservedAddressAnswers();
     void otherSlaveAndBroadcast();
     void badRequestCrcIsLoggedNotAnswered();
     void faults_data();
@@ -288,6 +290,34 @@ void TestMeter::linkResetIsEchoed() {
     // the meter's link settings are back to their defaults
     QCOMPARE(int(meter.word(400003)), 4);
     QCOMPARE(int(meter.word(400002)), 50);
+}
+
+// Meters are set to the addresses Modbus reserves (248..255) on site: the meter answers
+// there as anywhere, though a libmodbus master cannot reach it.
+void TestMeter::reservedAddressAnswers_data() {
+    QTest::addColumn<int>("slave");
+    QTest::newRow("248") << 248;
+    QTest::newRow("255") << 255;
+}
+
+void TestMeter::reservedAddressAnswers() {
+    QFETCH(int, slave);
+    const auto a = uint8_t(slave);
+    sim::Options options;
+    options.slave = a;
+    sim::Meter meter(options);
+    QVERIFY(meter.start());
+    RawPort port(meter);
+    port.send(with_crc({a, 0x03, 0x00, 0x00, 0x00, 0x01}));  // 400001: its own address
+    QCOMPARE(port.receive(7), with_crc({a, 0x03, 0x02, 0x00, a}));
+    const Bytes write = with_crc({a, 0x06, 0x00, 0x88, 0x00, 0x05});  // 400137 = 5
+    port.send(write);
+    QCOMPARE(port.receive(8), write);
+    QCOMPARE(int(meter.word(400137)), 5);
+    port.send(with_crc({uint8_t(a - 1), 0x03, 0x00, 0x00, 0x00, 0x01}));
+    QCOMPARE(port.receive(1, 200).size(), size_t(0));
+    QVERIFY(meter.wait_for_requests(3, 1s));
+    QCOMPARE(int(meter.log()[0].slave), slave);
 }
 
 void TestMeter::otherSlaveAndBroadcast() {

@@ -20,7 +20,7 @@ void load_link_library_for_tests() {
     install_busy_panel();
 }
 
-MeterLink::MeterLink(sim::Options options) : meter(options) {
+MeterLink::MeterLink(sim::Options options) : meter(options), address(options.slave) {
     load_link_library_for_tests();
     if (!meter.start()) qFatal("the simulated meter did not start");
 }
@@ -32,7 +32,7 @@ MeterLink::~MeterLink() {
 
 bool MeterLink::open(int response_ms, int tries) {
     config::number_of_retries = tries;
-    int rc = config::c_program->build_server(1, meter.port().c_str(), 19200, 'N', 0,
+    int rc = config::c_program->build_server(address, meter.port().c_str(), 19200, 'N', 0,
                                              response_ms * 1000, 0, 20000);
     meter.clear_log();
     return rc == 0;

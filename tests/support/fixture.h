@@ -13,7 +13,8 @@
 // Loads ./c_files/main.so (tests run in the build folder) into config::c_program.
 void load_link_library_for_tests();
 
-// A simulated meter, started, and a link to it opened through build_server.
+// A simulated meter, started, and a link to it (at its address) opened through
+// build_server.
 class MeterLink {
 public:
     explicit MeterLink(sim::Options options = {});
@@ -24,6 +25,7 @@ public:
     QString port() const;
 
     sim::Meter meter;
+    const int address;
 };
 
 // What a tab's test program stands on: one meter and link for the whole program

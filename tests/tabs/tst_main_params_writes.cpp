@@ -5,10 +5,14 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <memory>
 
 #include "state/config.h"
 #include "support/fixture.h"
+#include "support/question_answer.h"
 #include "tabs/main_params.h"
+#include "tabs/system_settings.h"
+#include "wire.h"
 
 namespace {
 
@@ -270,6 +274,57 @@ private slots:
         QVERIFY(meter().log().empty());  // choosing and picking write nothing
         press(tab, button);
         QCOMPARE(take_traffic(meter()), traffic);
+    }
+
+    // The meter's own address, from "Сетевой адрес" (Связь) or "Адрес" (Настройки
+    // связи): one Modbus reserves (248..255) goes out only after "Да" to a warning.
+    void reserved_address_asks_first_data() {
+        QTest::addColumn<QString>("handler");
+        QTest::addColumn<int>("address");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("written");
+        for (const char* handler : {"entryaddressconnection", "writeadress"}) {
+            auto row = [&](const char* what, int address, const QString& answer, bool written) {
+                QTest::addRow("%s, %d, %s", handler, address, what)
+                    << QString(handler) << address << answer << written;
+            };
+            row("yes", 250, "Да", true);
+            row("no", 250, "Нет", false);
+            row("box closed", 250, "", false);
+            row("yes", 248, "Да", true);
+            row("no", 255, "Нет", false);
+            row("no question", 247, "", true);
+        }
+    }
+    void reserved_address_asks_first() {
+        QFETCH(QString, handler);
+        QFETCH(int, address);
+        QFETCH(QString, answer);
+        QFETCH(bool, written);
+        std::unique_ptr<Tab9> settings;
+        QWidget* page = tab;
+        if (handler == "writeadress") {
+            settings = std::make_unique<Tab9>(nullptr);
+            page = settings.get();
+            type_into(page, "adress_settings", QString::number(address));
+        } else {
+            apply({"@Связь", "address_connection=" + QString::number(address)});
+        }
+        QuestionAnswer question(answer);
+        press(page, handler);
+        const QString warning = QStringLiteral(
+                                    "Внимание|Адреса 248–255 зарезервированы стандартом "
+                                    "Modbus: многие ведущие устройства не смогут связаться с "
+                                    "прибором по адресу %1.\nЗаписать адрес %1?")
+                                    .arg(address);
+        QCOMPARE(question.asked, address >= 248 ? QStringList{warning} : QStringList{});
+        const auto log = meter().log();
+        QCOMPARE(log.size(), size_t(written ? 1 : 0));
+        if (written) {
+            std::vector<uint8_t> frame{1, 6, 0, 0, 0, uint8_t(address)};  // 400001
+            sim::append_crc(frame);
+            QCOMPARE(log[0].raw, frame);
+        }
     }
 
     // For every radio group and list: the entry picked by its visible text and the

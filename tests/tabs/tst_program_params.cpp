@@ -6,9 +6,11 @@
 #include <QTest>
 #include <chrono>
 
+#include "app/main_window.h"
 #include "state/config.h"
 #include "support/fixture.h"
 #include "tabs/program_params.h"
+#include "tabs/system_settings.h"
 #include "tabs/widgets.h"
 
 namespace {
@@ -197,6 +199,31 @@ private slots:
         meter().clear_log();
         QCOMPARE(read_discrete(400001).text(), QStringLiteral("error"));  // the link is closed
         QVERIFY(meter().log().empty());
+    }
+
+    // A meter set to 250 (Modbus reserves it; libmodbus refuses it on a serial line) is
+    // connected to from the window and a page of it read, every request addressed to it.
+    void connects_to_a_reserved_address() {
+        sim::Options options;
+        options.slave = 250;
+        MeterLink far(options);
+        MainWindow window;
+        window.show();
+        window.tab8->com_port->setEditText(far.port());
+        window.tab8->device_address->setText("250");
+        window.tab8->response_timeout->setText("0.2");
+        window.tab8->button->click();
+        QCOMPARE(window.tab8->answer_label->text(), QStringLiteral("Соединение\nустановлено"));
+        QCOMPARE(window.tab8->answer_parsed, QStringLiteral("КАЛМИР КСИ Ду50 01"));
+        window.tabs->setCurrentWidget(window.tab9);
+        press(window.tab9, "readparameters");
+        QCOMPARE(find<QLineEdit>(window.tab9, "adress_settings")->text(), QStringLiteral("250"));
+        const auto log = far.meter.log();
+        QCOMPARE(wire(log), QStringList({"R 400001 1", "ID", "R 400001 1", "R 400003 1",
+                                         "R 416385 1", "R 400002 1"}));
+        for (const auto& request : log) QCOMPARE(int(request.slave), 250);
+        QCOMPARE(log[1].raw, std::vector<uint8_t>({0xFA, 0x11, 0x83, 0x1C}));
+        window.tab8->button->click();  // "Закрыть"
     }
 
     void silent_meter_is_probed_each_try() {
