@@ -1,6 +1,5 @@
 #include "backup_window.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -336,10 +335,6 @@ bool BackupWindow::save_fleet_to(const QString& folder) {
         report(QStringLiteral("В списке «Прибор» нет ни одного прибора"), true);
         return false;
     }
-    if (!QDir(folder).exists()) {
-        report(QStringLiteral("Папка %1 не найдена").arg(folder), true);
-        return false;
-    }
     // a worker's reads must not go to the meters the link visits
     if (fleet_.quiet) fleet_.quiet();
     const int per_meter = static_cast<int>(settings_table().size()) + 1;
@@ -349,7 +344,7 @@ bool BackupWindow::save_fleet_to(const QString& folder) {
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
     const FleetReport result =
-        save_fleet(meters, config::device_num, folder, [&](int meter, int done, int) {
+        save_fleet(meters, config::device_num, folder, now(), [&](int meter, int done, int) {
             if (progress.wasCanceled()) return false;
             progress.setLabelText(QStringLiteral("Прибор %1 из %2: адрес %3")
                                       .arg(meter + 1)

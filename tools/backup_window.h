@@ -3,6 +3,7 @@
 // settings the user leaves ticked.
 #pragma once
 
+#include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -44,6 +45,8 @@ public:
 
     // A yes/no question to the user; true for yes.
     std::function<bool(const QString& title, const QString& text)> ask;
+    // The local time that names a fleet save's folder.
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
     QTableWidget* table;
     QLabel* status;

@@ -1,8 +1,10 @@
 #include "fleet_backup.h"
 
 #include <QDir>
-#include <QSaveFile>
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
+#include <filesystem>
 
 #include "link/frames.h"
 #include "link/line_meters.h"
@@ -12,13 +14,43 @@
 
 namespace {
 
-// Writes the backup whole or not at all; the reason when not.
-QString write_file(const QString& path, const Backup& backup) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(backup_to_json(backup)) < 0 ||
-        !file.commit())
-        return file.errorString();
+// Makes the run's folder in `parent`; a taken name, folder or file, is passed over, so
+// that an earlier save is never written into. Its path, or empty with the reason.
+QString make_run_folder(const QString& parent, const QDateTime& when, QString& error) {
+    const QString base = when.toString(QStringLiteral("yyyy-MM-dd_HHmm"));
+    for (int n = 1; n < 1000; ++n) {
+        const QString path =
+            QDir(parent).filePath(n == 1 ? base : QStringLiteral("%1_%2").arg(base).arg(n));
+        std::error_code failure;
+        // one call checks and makes, so a folder made meanwhile is not taken as ours
+        if (std::filesystem::create_directory(QFile::encodeName(path).toStdString(), failure))
+            return path;
+        if (failure && failure != std::errc::file_exists) {
+            error =
+                QStringLiteral("папка %1 не создана: %2")
+                    .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(failure.message()));
+            return {};
+        }
+    }
+    error = QStringLiteral("папка %1 не создана: все имена заняты").arg(base);
     return {};
+}
+
+// Writes the backup into a new file, never over one that is there; a file cut off by a
+// failed write is removed, so that no half backup is left. The reason when not written.
+QString write_new_file(const QString& path, const Backup& backup) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return file.exists() ? QStringLiteral("файл %1 уже есть").arg(QFileInfo(path).fileName())
+                             : file.errorString();
+    const QByteArray json = backup_to_json(backup);
+    if (file.write(json) == json.size() && file.flush()) {
+        file.close();
+        if (file.error() == QFileDevice::NoError) return {};
+    }
+    const QString reason = file.errorString();
+    file.remove();  // made by this open (NewOnly), so it is ours to remove
+    return reason;
 }
 
 // One meter: probe, read, write. False when the run must stop.
@@ -56,12 +88,12 @@ bool save_one(FleetSaved& saved, int index, const QString& folder, FleetReport& 
         return true;
     }
     const QString name = fleet_file_name(*backup, saved.meter.address);
-    saved.reason = write_file(QDir(folder).filePath(name), *backup);
+    saved.reason = write_new_file(QDir(folder).filePath(name), *backup);
     if (!saved.reason.isEmpty()) {
         saved.result = FleetResult::not_written;
         return true;
     }
-    saved.file = name;
+    saved.file = QStringLiteral("%1/%2").arg(QFileInfo(folder).fileName(), name);
     saved.result = saved.unread == 0 ? FleetResult::saved : FleetResult::saved_partly;
     return true;
 }
@@ -81,20 +113,37 @@ QString fleet_file_name(const Backup& backup, int address) {
 }
 
 FleetReport save_fleet(const std::vector<FleetMeter>& meters, int home, const QString& folder,
-                       const std::function<bool(int, int, int)>& step) {
+                       const QDateTime& when, const std::function<bool(int, int, int)>& step) {
     FleetReport report;
     for (const FleetMeter& m : meters) {
         FleetSaved saved;
         saved.meter = m;
         report.meters.push_back(saved);
     }
+    // made before any exchange: reading every meter for files that cannot be written
+    // would cost minutes of the line for nothing
+    QString error;
+    const QString run_folder = make_run_folder(folder, when, error);
+    if (run_folder.isEmpty()) {
+        for (FleetSaved& m : report.meters) {
+            m.result = FleetResult::not_written;
+            m.reason = error;
+        }
+        report.stopped = FleetStop::no_folder;
+        return report;
+    }
     try {
         for (std::size_t i = 0; i < report.meters.size(); ++i)
-            if (!save_one(report.meters[i], static_cast<int>(i), folder, report, step)) break;
+            if (!save_one(report.meters[i], static_cast<int>(i), run_folder, report, step)) break;
     } catch (const SequenceCancelled&) {
         report.stopped = FleetStop::cancelled;
     }
     return_to_meter(home);
+    // an empty folder would pass for a save later on; rmdir takes only an empty one
+    if (report.count(FleetResult::saved) + report.count(FleetResult::saved_partly) == 0)
+        QDir().rmdir(run_folder);
+    else
+        report.folder = run_folder;
     return report;
 }
 
@@ -133,6 +182,9 @@ QString fleet_summary(const FleetReport& report) {
         case FleetStop::none:
             text += QLatin1Char('.');
             break;
+        case FleetStop::no_folder:
+            text += QStringLiteral(". Папка не создана.");
+            break;
         case FleetStop::no_link:
             text += QStringLiteral(". Нет связи.");
             break;
@@ -143,5 +195,7 @@ QString fleet_summary(const FleetReport& report) {
             text += QStringLiteral(". Сохранение отменено.");
             break;
     }
+    if (!report.folder.isEmpty())
+        text += QStringLiteral(" Файлы в папке %1.").arg(QDir::toNativeSeparators(report.folder));
     return text;
 }

@@ -120,12 +120,15 @@ private slots:
         add_by_address(12);
         line->at(7).set_fault({sim::FaultKind::silence});
         window->open_backup();
+        window->backup_window->now = [] { return QDateTime(QDate(2026, 12, 17), QTime(9, 15)); };
         QTemporaryDir folder;
         QVERIFY(window->backup_window->save_fleet_to(folder.path()));
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+        const QString run = folder.filePath("2026-12-17_0915");
+        QCOMPARE(QDir(run).entryList(QDir::Files),
                  QStringList({"2305017_адрес1.json", "2305019_адрес12.json"}));
         QCOMPARE(window->backup_window->status->text(),
-                 QStringLiteral("Сохранено приборов: 2 из 3; не ответил: 1."));
+                 QStringLiteral("Сохранено приборов: 2 из 3; не ответил: 1. Файлы в папке %1.")
+                     .arg(run));
         for (const QString& request : line->take())
             QVERIFY2(!request.contains(":W "), qPrintable(request));
         QCOMPARE(config::device_num, 1);

@@ -489,10 +489,11 @@ private slots:
         press(window->tab1, "startread");
         QVERIFY(line->host().wait_for_requests(10, 5s));
         window->open_backup();
+        window->backup_window->now = [] { return QDateTime(QDate(2026, 12, 17), QTime(9, 15)); };
         QTemporaryDir folder;
         QVERIFY(window->backup_window->save_fleet_to(folder.path()));
         QVERIFY(!window->tab1->polling());
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+        QCOMPARE(QDir(folder.filePath("2026-12-17_0915")).entryList(QDir::Files),
                  QStringList({"2305017_адрес1.json", "2305018_адрес7.json"}));
         const QStringList traffic = line->take();
         const qsizetype probe = traffic.indexOf("1:R 400001 1");

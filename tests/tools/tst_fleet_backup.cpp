@@ -1,7 +1,8 @@
 // "Сохранить все приборы" over three meters on one line: one file a meter that answered,
-// named by serial number and address, in the single save's format; a silent meter (or a
-// listed address with no meter) costs its probe and gets no file; the summary says what
-// became of each; nothing is written to any meter; the link ends on the meter chosen.
+// named by serial number and address, in the single save's format, in a new folder named
+// by the date and time; a silent meter (or a listed address with no meter) costs its
+// probe and gets no file; the summary says what became of each and where; nothing is
+// written to any meter; the link ends on the meter chosen.
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -28,6 +29,24 @@ Backup load(const QString& path) {
     if (!backup) qFatal("%s: %s", qPrintable(path), qPrintable(error));
     return *backup;
 }
+
+// The folders the fleet saves made in the chosen folder.
+QStringList run_folders(const QString& chosen) {
+    return QDir(chosen).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Every file of a folder with its bytes.
+QMap<QString, QByteArray> contents(const QString& folder) {
+    QMap<QString, QByteArray> out;
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        QFile file(QDir(folder).filePath(name));
+        file.open(QIODevice::ReadOnly);
+        out.insert(name, file.readAll());
+    }
+    return out;
+}
+
+const QDateTime fixed_time(QDate(2026, 12, 17), QTime(9, 15, 42));
 
 QStringList json_keys(const QString& path) {
     QFile file(path);
@@ -110,21 +129,27 @@ private slots:
         QFETCH(bool, fault);
         if (fault) line->at(silent).set_fault({sim::FaultKind::silence});
         list(addresses);
+        window->now = [] { return fixed_time; };
         QTemporaryDir folder;
         QVERIFY(window->save_fleet_to(folder.path()));
 
+        const QDir run(folder.filePath("2026-12-17_0915"));
         QCOMPARE(
             QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-            QStringList({"2305017_адрес1.json", "2305018_адрес7.json"}));
+            QStringList({"2026-12-17_0915"}));
+        QCOMPARE(run.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList({"2305017_адрес1.json", "2305018_адрес7.json"}));
         QCOMPARE(window->status->text(),
-                 QStringLiteral("Сохранено приборов: 2 из 3; не ответил: 1."));
+                 QStringLiteral("Сохранено приборов: 2 из 3; не ответил: 1. Файлы в папке %1.")
+                     .arg(run.path()));
         QStringList expected;
         for (int a : addresses)
             expected << (a == silent
                              ? QStringLiteral("%1|%2||не отвечает, файл не записан")
                                    .arg(a)
                                    .arg(MeterLine::identification(a))
-                             : QStringLiteral("%1|%2|%3|сохранено в %3")
+                             : QStringLiteral("%1|%2|2026-12-17_0915/%3|сохранено в "
+                                              "2026-12-17_0915/%3")
                                    .arg(a)
                                    .arg(MeterLine::identification(a))
                                    .arg(a == 1 ? "2305017_адрес1.json" : "2305018_адрес7.json"));
@@ -134,7 +159,7 @@ private slots:
         const std::pair<int, long long> files[] = {{1, 2305017}, {7, 2305018}};
         for (const auto& [address, serial] : files) {
             const Backup b =
-                load(folder.filePath(QStringLiteral("%1_адрес%2.json").arg(serial).arg(address)));
+                load(run.filePath(QStringLiteral("%1_адрес%2.json").arg(serial).arg(address)));
             QCOMPARE(b.serial_number.value_or(0), serial);
             QCOMPARE(b.identification, MeterLine::identification(address));
             QCOMPARE(b.find(400001)->words, std::vector<uint16_t>({uint16_t(address)}));
@@ -166,17 +191,18 @@ private slots:
     // the two finds nothing between them.
     void fleet_file_is_a_single_save() {
         list({7, 1});
+        window->now = [] { return fixed_time; };
         QTemporaryDir folder;
         QVERIFY(window->save_fleet_to(folder.path()));
         QTemporaryDir single;
         QVERIFY(window->save_to(single.filePath("one.json")));
-        const QString fleet_file = folder.filePath("2305017_адрес1.json");
+        const QString fleet_file = folder.filePath("2026-12-17_0915/2305017_адрес1.json");
         QCOMPARE(json_keys(fleet_file), json_keys(single.filePath("one.json")));
         QVERIFY(window->compare_files(fleet_file, single.filePath("one.json")));
         QCOMPARE(window->status->text(), QStringLiteral("Файлы совпадают"));
         QVERIFY(window->compare_with_meter(fleet_file));
         QCOMPARE(window->status->text(), QStringLiteral("Настройки прибора совпадают с файлом"));
-        QVERIFY(window->compare_with_meter(folder.filePath("2305018_адрес7.json")));
+        QVERIFY(window->compare_with_meter(folder.filePath("2026-12-17_0915/2305018_адрес7.json")));
         QVERIFY(window->table->rowCount() > 0);  // meter 7's settings are not meter 1's
     }
 
@@ -184,15 +210,18 @@ private slots:
     void partly_read_meter_is_saved_and_said_so() {
         line->at(7).set_fault({sim::FaultKind::exception, 400137, 400137});
         list({7});
+        window->now = [] { return fixed_time; };
         QTemporaryDir folder;
         QVERIFY(window->save_fleet_to(folder.path()));
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList({"2305018_адрес7.json"}));
-        QVERIFY2(
-            rows().value(0).endsWith("сохранено в 2305018_адрес7.json, не прочитано настроек: 1"),
-            qPrintable(rows().value(0)));
-        QCOMPARE(
-            window->status->text(),
-            QStringLiteral("Сохранено приборов: 1 из 1; из них прочитаны не все настройки: 1."));
+        QCOMPARE(QDir(folder.filePath("2026-12-17_0915")).entryList(QDir::Files),
+                 QStringList({"2305018_адрес7.json"}));
+        QVERIFY2(rows().value(0).endsWith(
+                     "сохранено в 2026-12-17_0915/2305018_адрес7.json, не прочитано настроек: 1"),
+                 qPrintable(rows().value(0)));
+        QCOMPARE(window->status->text(),
+                 QStringLiteral("Сохранено приборов: 1 из 1; из них прочитаны не все настройки: "
+                                "1. Файлы в папке %1.")
+                     .arg(folder.filePath("2026-12-17_0915")));
         QCOMPARE(config::device_num, 1);
     }
 
@@ -203,13 +232,15 @@ private slots:
         open_link(own);
         own.at(7).set_fault({.kind = sim::FaultKind::hang_up, .after = 10});
         list({1, 7, 12});
+        window->now = [] { return fixed_time; };
         QTemporaryDir folder;
         window->save_fleet_to(folder.path());
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList({"2305017_адрес1.json"}));
-        QCOMPARE(
-            window->status->text(),
-            QStringLiteral("Сохранено приборов: 1 из 3; файл не записан: 1; не выполнялось: 1. "
-                           "Связь потеряна."));
+        const QString run = folder.filePath("2026-12-17_0915");
+        QCOMPARE(QDir(run).entryList(QDir::Files), QStringList({"2305017_адрес1.json"}));
+        QCOMPARE(window->status->text(),
+                 QStringLiteral("Сохранено приборов: 1 из 3; файл не записан: 1; не выполнялось: "
+                                "1. Связь потеряна. Файлы в папке %1.")
+                     .arg(run));
         QCOMPARE(rows().value(1), QStringLiteral("7|КАЛМИР КСИ Ду80 02||файл не записан: связь "
                                                  "потеряна при чтении"));
         QCOMPARE(rows().value(2), QStringLiteral("12|КАЛМИР КСИ Ду25 03||не выполнялось"));
@@ -225,13 +256,11 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(!window->save_fleet_to(folder.path()));
         QCOMPARE(window->status->text(), QStringLiteral("В списке «Прибор» нет ни одного прибора"));
-        list({1});
-        QVERIFY(!window->save_fleet_to(folder.filePath("no-such-folder")));
-        QVERIFY(window->status->text().startsWith("Папка "));
+        QVERIFY(QDir(folder.path()).isEmpty());
         QVERIFY(line->take().isEmpty());
     }
 
-    // With the link closed nothing is tried.
+    // With the link closed nothing is tried, and no empty folder is left to pass for a save.
     void closed_link() {
         config::c_program->close_connection();
         list({1, 7});
@@ -240,6 +269,122 @@ private slots:
         QCOMPARE(window->status->text(),
                  QStringLiteral("Сохранено приборов: 0 из 2; не выполнялось: 2. Нет связи."));
         QVERIFY(QDir(folder.path()).isEmpty());
+    }
+
+    // A second save into the same folder, with settings of one meter unanswered, goes
+    // into a folder of its own: the first set stays byte for byte beside the second.
+    void second_save_keeps_the_first() {
+        list({1, 7});
+        QTemporaryDir folder;
+        const QDateTime before = QDateTime::currentDateTime();
+        QVERIFY(window->save_fleet_to(folder.path()));
+        const QDateTime after = QDateTime::currentDateTime();
+        const QStringList first = run_folders(folder.path());
+        QCOMPARE(first.size(), 1);
+        // named by the local time the run started at
+        QVERIFY2(first[0] == before.toString("yyyy-MM-dd_HHmm") ||
+                     first[0] == after.toString("yyyy-MM-dd_HHmm"),
+                 qPrintable(first[0]));
+        const auto first_set = contents(folder.filePath(first[0]));
+        QCOMPARE(first_set.keys(), QStringList({"2305017_адрес1.json", "2305018_адрес7.json"}));
+
+        line->at(7).set_fault({sim::FaultKind::silence, 400137, 400138});
+        QVERIFY(window->save_fleet_to(folder.path()));
+        const QStringList both = run_folders(folder.path());
+        QCOMPARE(both.size(), 2);
+        QCOMPARE(both[0], first[0]);
+        const QString second = both[1];
+        QVERIFY2(second == first[0] + "_2" || second > first[0], qPrintable(second));
+        QCOMPARE(contents(folder.filePath(first[0])), first_set);
+
+        const auto second_set = contents(folder.filePath(second));
+        QCOMPARE(second_set.keys(), first_set.keys());
+        QCOMPARE(second_set["2305017_адрес1.json"].size(), first_set["2305017_адрес1.json"].size());
+        const Backup partial = load(folder.filePath(second + "/2305018_адрес7.json"));
+        QCOMPARE(std::count_if(partial.settings.begin(), partial.settings.end(),
+                               [](const SavedSetting& s) { return !s.ok; }),
+                 2);
+        QCOMPARE(rows().value(1), QStringLiteral("7|%1|%2/2305018_адрес7.json|сохранено в "
+                                                 "%2/2305018_адрес7.json, не прочитано настроек: 2")
+                                      .arg(MeterLine::identification(7), second));
+        QVERIFY2(window->status->text().endsWith(
+                     QStringLiteral(" Файлы в папке %1.").arg(folder.filePath(second))),
+                 qPrintable(window->status->text()));
+    }
+
+    // The folder for the save's minute is taken: the next free name is used, and what
+    // is there stays untouched, its file of the same name included.
+    void taken_name_is_passed_over_data() {
+        QTest::addColumn<QStringList>("taken");  // "name/" a folder, "name" a file
+        QTest::addColumn<QString>("used");
+        QTest::newRow("free") << QStringList{} << "2026-12-17_0915";
+        QTest::newRow("folder of the minute")
+            << QStringList{"2026-12-17_0915/"} << "2026-12-17_0915_2";
+        QTest::newRow("folder and a file named _2")
+            << QStringList{"2026-12-17_0915/", "2026-12-17_0915_2"} << "2026-12-17_0915_3";
+    }
+    void taken_name_is_passed_over() {
+        QFETCH(QStringList, taken);
+        QFETCH(QString, used);
+        QTemporaryDir folder;
+        const QDir chosen(folder.path());
+        for (const QString& name : taken) {
+            // a taken folder holds the very file the run would write
+            const QString file = name.endsWith('/') ? name + "2305017_адрес1.json" : name;
+            QVERIFY(chosen.mkpath(QFileInfo(chosen.filePath(file)).path()));
+            QFile f(chosen.filePath(file));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("earlier");
+        }
+        list({1});
+        window->now = [] { return fixed_time; };
+        QVERIFY(window->save_fleet_to(folder.path()));
+        QCOMPARE(rows(), QStringList({QStringLiteral("1|%1|%2/2305017_адрес1.json|сохранено в "
+                                                     "%2/2305017_адрес1.json")
+                                          .arg(MeterLine::identification(1), used)}));
+        QCOMPARE(load(chosen.filePath(used + "/2305017_адрес1.json")).serial_number.value_or(0),
+                 2305017);
+        for (const QString& name : taken) {
+            QFile f(chosen.filePath(name.endsWith('/') ? name + "2305017_адрес1.json" : name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("earlier"));
+        }
+        QCOMPARE(chosen.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
+                 taken.size() + 1);
+    }
+
+    // The run's folder cannot be made: every meter's row says why, nothing is asked of
+    // the meters and nothing is written.
+    void uncreatable_folder_writes_nothing_data() {
+        QTest::addColumn<QString>("chosen");  // inside a fresh folder holding "plain.txt"
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("under a regular file") << "plain.txt/backups"
+                                              << "Not a directory";
+        QTest::newRow("missing folder") << "no-such-folder"
+                                        << "No such file or directory";
+    }
+    void uncreatable_folder_writes_nothing() {
+        QFETCH(QString, chosen);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        QFile plain(folder.filePath("plain.txt"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        list({1, 7});
+        window->now = [] { return fixed_time; };
+        QVERIFY(!window->save_fleet_to(folder.filePath(chosen)));
+        const QString row = QStringLiteral("|файл не записан: папка %1 не создана: %2")
+                                .arg(folder.filePath(chosen + "/2026-12-17_0915"), reason);
+        QCOMPARE(rows(),
+                 QStringList({QStringLiteral("1|%1|").arg(MeterLine::identification(1)) + row,
+                              QStringLiteral("7|%1|").arg(MeterLine::identification(7)) + row}));
+        QCOMPARE(
+            window->status->text(),
+            QStringLiteral("Сохранено приборов: 0 из 2; файл не записан: 2. Папка не создана."));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList({"plain.txt"}));
+        QVERIFY(line->take().isEmpty());
+        QCOMPARE(config::device_num, 1);
     }
 };
 
