@@ -353,7 +353,9 @@ void run_command(const QString& what, QObject* owner, std::function<void()> work
     const SequenceState& s = state();
     const bool inside_command = s.depth > 0 && s.waiting == 0;
     const bool asks_wait = command.wait_ms && command.wait_ms() > 0;
-    if ((inside_command && !asks_wait) || (link_idle() && !c.waiting && c.queue.empty() && !asks_wait)) {
+    // a command that chooses the meter never runs inside another: it goes right after it
+    const bool runs_inside = inside_command && !asks_wait && !any_meter;
+    if (runs_inside || (link_idle() && !c.waiting && c.queue.empty() && !asks_wait)) {
         run_now(command);
         return;
     }

@@ -321,7 +321,11 @@ struct Meter::Impl {
     }
 
     std::vector<uint8_t> identification(const Request& r) const {
-        std::string text = to_cp1251(options.identification);
+        std::string text;
+        {
+            std::lock_guard lock(mutex);
+            text = to_cp1251(options.identification);
+        }
         text.resize(kIdentificationLength, ' ');
         std::vector<uint8_t> reply(3 + kIdentificationLength + 1);
         reply[0] = r.slave;
@@ -679,6 +683,12 @@ void Meter::set_noise(int bytes, std::chrono::milliseconds period) {
 }
 
 void Meter::set_live(bool on) { d->live_on = on; }
+
+void Meter::swap_in(const std::string& identification, uint32_t serial_number) {
+    std::lock_guard lock(d->mutex);
+    d->options.identification = identification;
+    d->bank.set_u32(432777, serial_number);
+}
 
 std::vector<Request> Meter::log() const {
     std::lock_guard lock(d->log_mutex);

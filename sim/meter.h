@@ -180,6 +180,10 @@ public:
     // has; `other` must outlive this meter.
     void share_line(Meter& other);
 
+    // Another meter put on the cable in this one's place, at the same address: its
+    // identification text and serial number, the rest of the registers as they stand.
+    void swap_in(const std::string& identification, uint32_t serial_number);
+
     void set_pacing(const Pacing& pacing);
     Pacing pacing() const;
     // Paces the bare wire time at `baud`: no answer delay, no adapter tick (what the

@@ -235,6 +235,7 @@ void BackupWindow::restoresettings() {
         report(QStringLiteral("Не отмечено ни одной настройки"));
         return;
     }
+    if (!meter_on_line_is_filed()) return;
     QStringList lines;
     for (const SavedSetting& s : chosen) {
         const Setting* setting = find_setting(s.reference);
@@ -252,7 +253,6 @@ void BackupWindow::restoresettings() {
         report(QStringLiteral("Восстановление отменено"));
         return;
     }
-    if (!meter_on_line_is_filed()) return;
     change_log::OriginScope origin(QStringLiteral("Настройки прибора: восстановление"));
     const RestoreReport result = restore_settings(chosen);
     file_.reset();  // the meter has changed: compare again before another restore
@@ -266,6 +266,8 @@ bool BackupWindow::meter_on_line_is_filed() {
     // read now, just before the first write: the meter compared with may have been
     // swapped on the cable since, at the same address
     const IntRead serial = read_discrete32(meter_serial_reg);
+    // without a link nothing can be written: the restore says so setting by setting
+    if (!serial.ok() && last_access_failure() == 4) return true;
     if (!serial.ok()) {
         report(QStringLiteral("Серийный номер прибора не прочитан: восстановление не выполнялось"),
                true);

@@ -69,7 +69,7 @@ private slots:
         line->take();
         window->connect_button->click();
         QCOMPARE(strip(), open_strip);
-        QCOMPARE(line->take(), QStringList({"1:R 400001 1", "1:ID"}));
+        QCOMPARE(line->take(), QStringList({"1:R 400001 1", "1:ID", "1:R 432777 2"}));
         QCOMPARE(window->meter_selector->list->count(), 2);  // the list stays
         press(window->tab1, "startread");
         QVERIFY(line->host().wait_for_requests(29, 5s));
@@ -106,7 +106,8 @@ private slots:
         QCOMPARE(window->device_name->text(), QStringLiteral("КАЛМИР КСИ Ду25 03"));
         QCOMPARE(read_discrete32(432777).text(), QStringLiteral("2305019"));
         const auto log = line->host().log();
-        QCOMPARE(wire(log), QStringList({"ID", "R 432777 2"}));
+        // the switch identifies it (its text and serial number), then the test reads
+        QCOMPARE(wire(log), QStringList({"ID", "R 432777 2", "R 432777 2"}));
         for (const auto& r : log) {
             QVERIFY(r.tcp);
             QCOMPARE(int(r.raw[6]), 12);

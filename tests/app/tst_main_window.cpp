@@ -98,7 +98,8 @@ private slots:
         window->connect_button->click();
         QCOMPARE(strip(), closed);
         QCOMPARE(take_traffic(link->meter),
-                 QStringList({"R 400001 1", "ID", "R 400001 1", "ID", "R 400001 1", "ID"}));
+                 QStringList({"R 400001 1", "ID", "R 432777 2", "R 400001 1", "ID", "R 432777 2",
+                              "R 400001 1", "ID", "R 432777 2"}));
     }
 
     void failed_attempt_changes_nothing_data() {

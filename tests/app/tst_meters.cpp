@@ -224,13 +224,13 @@ private slots:
         QVERIFY(!window->tab1->polling());
         QCOMPARE(measured(window->tab1), start);
         QVERIFY(window->chart_window->chart->points().empty());
-        // on the wire: the worker's cycle ended whole on meter 1, then the identification
+        // on the wire: the worker ended after its exchange on meter 1 (its cycle left
+        // unfinished), then the identification; nothing of meter 1 after it
         const QStringList traffic = line->take();
         const qsizetype first7 = traffic.indexOf(QRegularExpression("7:.*"));
-        QCOMPARE(traffic.mid(first7), QStringList({"7:ID"}));
+        QCOMPARE(traffic.mid(first7), QStringList({"7:ID", "7:R 432777 2"}));
         QVERIFY(first7 >= 29);
-        QCOMPARE(traffic.at(first7 - 1), QStringLiteral("1:I 316396 1"));  // the cycle's last
-        QCOMPARE(traffic.size() % 29, 1);
+        QVERIFY2(traffic.at(first7 - 1).startsWith("1:"), qPrintable(traffic.at(first7 - 1)));
 
         // nothing of meter 1 comes later, and the next cycle shows meter 7's values
         QStringList late;
@@ -306,9 +306,12 @@ private slots:
 
         const QString day = QDate::currentDate().toString(Qt::ISODate);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name),
-                 QStringList({"izmereniya-adr1-" + day + ".csv", "izmereniya-adr7-" + day + ".csv"}));
+                 QStringList({"izmereniya-zn2305017-adr1-" + day + ".csv",
+                              "izmereniya-zn2305018-adr7-" + day + ".csv"}));
         auto rows_of = [&](int address) {
-            QFile file(QDir(folder.path()).filePath(QStringLiteral("izmereniya-adr%1-%2.csv").arg(address).arg(day)));
+            const int serial = address == 1 ? 2305017 : 2305018;
+            QFile file(QDir(folder.path()).filePath(
+                QStringLiteral("izmereniya-zn%1-adr%2-%3.csv").arg(serial).arg(address).arg(day)));
             if (!file.open(QIODevice::ReadOnly)) return QStringList();
             QStringList rows = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
             rows.removeFirst();  // the header
@@ -360,7 +363,7 @@ private slots:
         const QStringList traffic = line->take();
         const qsizetype first7 = traffic.indexOf(QRegularExpression("7:.*"));
         QVERIFY(first7 > 0);
-        QCOMPARE(traffic.mid(first7), QStringList({"7:ID"}));
+        QCOMPARE(traffic.mid(first7), QStringList({"7:ID", "7:R 432777 2"}));
         QTest::qWait(700);  // a start still pending would have begun by now
         QVERIFY(line->take().isEmpty());
         QCOMPARE(boxes.seen, QStringList());
@@ -425,7 +428,7 @@ private slots:
         line->take();
 
         choose(7);
-        QCOMPARE(line->take(), QStringList({"7:ID"}));
+        QCOMPARE(line->take(), QStringList({"7:ID", "7:R 432777 2"}));
         QCOMPARE(page_state(window->tabs->widget(position)), start);
         QCOMPARE(window->tabs->currentIndex(), position);
         QCOMPARE(config::tab_num.load(), position);
@@ -456,7 +459,7 @@ private slots:
             read_16(400137);
         });
         QTRY_COMPARE(config::device_num, 7);
-        QCOMPARE(line->take(), QStringList({"1:R 400137 1", "7:ID"}));
+        QCOMPARE(line->take(), QStringList({"1:R 400137 1", "7:ID", "7:R 432777 2"}));
     }
 
     // A comparison with the meter before cannot be restored to the new one.
@@ -498,7 +501,8 @@ private slots:
         const QStringList traffic = line->take();
         const qsizetype probe = traffic.indexOf("1:R 400001 1");
         QVERIFY(probe > 0);
-        QCOMPARE(traffic.at(probe - 1), QStringLiteral("1:I 316396 1"));  // the cycle's last
+        // the cycle ends after the exchange on the wire, not at its last read
+        QVERIFY2(traffic.at(probe - 1).startsWith("1:"), qPrintable(traffic.at(probe - 1)));
         QVERIFY(traffic.mid(probe).filter(QRegularExpression("^1:I ")).isEmpty());
         QCOMPARE(traffic.mid(0, probe).filter(QRegularExpression("^7:")), QStringList());
         QCOMPARE(measured(window->tab1), shown1);

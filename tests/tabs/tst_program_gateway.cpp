@@ -125,7 +125,8 @@ private slots:
         const auto log = line->host().log();
         for (const auto& r : log) QCOMPARE(int(r.raw[6]), address);
         QCOMPARE(line->take(), QStringList({QStringLiteral("%1:R 400001 1").arg(address),
-                                            QStringLiteral("%1:ID").arg(address)}));
+                                            QStringLiteral("%1:ID").arg(address),
+                                            QStringLiteral("%1:R 432777 2").arg(address)}));
     }
 
     void read_all_the_same_on_either_line_data() {

@@ -180,7 +180,7 @@ private slots:
         QCOMPARE(config::COM_port, link->port());
         QCOMPARE(config::rate, 19200);
         QCOMPARE(config::device_num, 1);
-        QCOMPARE(take_traffic(meter()), QStringList({"R 400001 1", "ID"}));
+        QCOMPARE(take_traffic(meter()), QStringList({"R 400001 1", "ID", "R 432777 2"}));
         QCOMPARE(meter().log().size(), size_t(0));
         // the identification went out as its exact four bytes
         tab->close_connection();
@@ -219,7 +219,7 @@ private slots:
         press(window.tab9, "readparameters");
         QCOMPARE(find<QLineEdit>(window.tab9, "adress_settings")->text(), QStringLiteral("250"));
         const auto log = far.meter.log();
-        QCOMPARE(wire(log), QStringList({"R 400001 1", "ID", "R 400001 1", "R 400003 1",
+        QCOMPARE(wire(log), QStringList({"R 400001 1", "ID", "R 432777 2", "R 400001 1", "R 400003 1",
                                          "R 416385 1", "R 400002 1"}));
         for (const auto& request : log) QCOMPARE(int(request.slave), 250);
         QCOMPARE(log[1].raw, std::vector<uint8_t>({0xFA, 0x11, 0x83, 0x1C}));
@@ -239,7 +239,7 @@ private slots:
     void probe_retried_until_an_answer() {
         meter().set_fault({sim::FaultKind::silence, 0, 0, {}, 2, 1});
         QVERIFY(tab->submit());
-        QCOMPARE(take_traffic(meter()), QStringList({"R 400001 1", "R 400001 1", "ID"}));
+        QCOMPARE(take_traffic(meter()), QStringList({"R 400001 1", "R 400001 1", "ID", "R 432777 2"}));
     }
 
     void address_zero_in_meter_is_no_link() {
@@ -269,7 +269,7 @@ private slots:
         QVERIFY(tab->submit());
         QCOMPARE(tab->answer_parsed, QString());
         QCOMPARE(tab->button->text(), QStringLiteral("Закрыть"));
-        QCOMPARE(take_traffic(meter()), QStringList({"R 400001 1", "ID", "ID"}));
+        QCOMPARE(take_traffic(meter()), QStringList({"R 400001 1", "ID", "ID", "R 432777 2"}));
     }
 
     // An identification answer is checked like any other: a bad one is a failed try,
@@ -298,7 +298,7 @@ private slots:
         QCOMPARE(tab->answer_parsed, name);
         QCOMPARE(tab->answer_label->text(), QStringLiteral("Соединение\nустановлено"));
         QCOMPARE(tab->button->text(), QStringLiteral("Закрыть"));
-        QCOMPARE(take_traffic(meter()), QStringList({"R 400001 1", "ID", "ID"}));
+        QCOMPARE(take_traffic(meter()), QStringList({"R 400001 1", "ID", "ID", "R 432777 2"}));
     }
 
     // Noise before every identification answer (the answer comes late, the noise keeps

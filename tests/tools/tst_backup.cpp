@@ -238,10 +238,11 @@ private slots:
         QVERIFY(questions[0].startsWith("Восстановление настроек|"));
         for (const char* label : {"Номер объекта", "Константа фильтра", "Плотность вещества"})
             QVERIFY2(questions[0].contains(QString::fromUtf8(label)), qPrintable(questions[0]));
-        // each write is read back before the next one goes out
+        // the serial number of the meter on the line first, then each write is read back
+        // before the next one goes out
         QCOMPARE(
             take_traffic(meter()),
-            QStringList({QStringLiteral("W 432779 %1 %2").arg(object >> 16).arg(object & 0xFFFF),
+            QStringList({"R 432777 2", QStringLiteral("W 432779 %1 %2").arg(object >> 16).arg(object & 0xFFFF),
                          "R 432779 2", "W 400147 " + filter, "R 400147 1",
                          "W 449467 " + float_words(density), "R 449467 2"}));
         QCOMPARE(meter().u32(432779), object);
@@ -330,7 +331,7 @@ private slots:
         const uint64_t before_restore = traffic::last_number();
         press(window, "restoresettings");
 
-        QStringList traffic, shown;
+        QStringList traffic = {"R 432777 2"}, shown;
         for (std::size_t i = 0; i < eight.size(); ++i) {
             const Restorable& r = eight[i];
             const Setting* s = find_setting(r.reference);
@@ -369,7 +370,8 @@ private slots:
         const uint64_t before_restore = traffic::last_number();
         press(window, "restoresettings");
         QCOMPARE(take_traffic(meter()), QStringList());
-        QCOMPARE(int(traffic::entries_after(before_restore).size()), 1);
+        // tried, not sent: the serial number's read and the first write
+        QCOMPARE(int(traffic::entries_after(before_restore).size()), 2);
         QStringList results;
         for (const QString& row : result_rows()) results << row.section('|', 3);
         const QString not_tried = QStringLiteral("не выполнялось: восстановление остановлено");
@@ -415,7 +417,7 @@ private slots:
         press(window, "restoresettings");
         canceller.stop();
         QTest::qWait(1000);  // the abandoned write's wait ends; nothing follows it
-        QStringList traffic;
+        QStringList traffic = {"R 432777 2"};
         for (std::size_t i = 0; i < 4; ++i) {
             const Setting* s = find_setting(eight[i].reference);
             traffic << QStringLiteral("W %1 %2").arg(s->reference).arg(eight[i].in_file);

@@ -295,7 +295,9 @@ private slots:
         chart->stop_recording();
         link->close();
         QVERIFY(chart->start_recording(dir->path()));
-        sim::Meter other;
+        sim::Options another;
+        another.serial_number = 2305099;  // another meter: its own serial number
+        sim::Meter other(another);
         QVERIFY(other.start());
         auto connect_to = [this](const std::string& port) {
             if (window->link_open()) window->connect_button->click();  // "Закрыть"
@@ -320,7 +322,7 @@ private slots:
         const int rows = chart->measure_log()->rows_written();
         QVERIFY(rows >= 1);
         const QString path = chart->measure_log()->current_path();
-        QVERIFY2(QFileInfo(path).fileName().startsWith("izmereniya-adr1-"), qPrintable(path));
+        QVERIFY2(QFileInfo(path).fileName().startsWith("izmereniya-zn2305017-adr1-"), qPrintable(path));
 
         QVERIFY(connect_to(other.port()));
         QVERIFY(one_polling(other));

@@ -271,7 +271,7 @@ private slots:
         QCOMPARE(main.device_name->text().trimmed(), QStringLiteral("КАЛМИР КСИ Ду50 07"));
         QCOMPARE(config::device_num, 7);
         QCOMPARE(config::rate, 38400);
-        QCOMPARE(bus_traffic(*first), QStringList({"7:R 400001 1", "7:ID"}));
+        QCOMPARE(bus_traffic(*first), QStringList({"7:R 400001 1", "7:ID", "7:R 432777 2"}));
         main.close_connection();
     }
 };
