@@ -274,12 +274,13 @@ bool BackupWindow::meter_on_line_is_filed() {
         return false;
     }
     if (meter_->serial_number && *meter_->serial_number != *serial.value) {
+        const long long compared = *meter_->serial_number;
+        forget_meter();
         report(QStringLiteral("Подключён другой прибор (серийный номер %1), чем при сравнении (%2): "
                               "восстановление не выполнялось, сравните заново")
                    .arg(*serial.value)
-                   .arg(*meter_->serial_number),
+                   .arg(compared),
                true);
-        forget_meter();
         return false;
     }
     if (file_->serial_number && *file_->serial_number != *serial.value &&

@@ -469,6 +469,51 @@ private slots:
         QCOMPARE(tab->workers(), 1);
     }
 
+    // Commands reach the meter in the order pressed, whatever waits before them: the 1 s
+    // wait while reading belongs to the queue, so a later press never overtakes it, and a
+    // stop of reading in between does not let the next command jump ahead.
+    void commands_keep_the_order_pressed_data() {
+        QTest::addColumn<bool>("reading");
+        QTest::addColumn<QStringList>("presses");
+        QTest::addColumn<QStringList>("writes");
+        QTest::newRow("start, stop reading, stop")
+            << true << QStringList{"startdosing", "stopread", "stopdosing"}
+            << QStringList{"W 400188 1", "W 400188 0"};
+        QTest::newRow("stop reading first")
+            << true << QStringList{"stopread", "startdosing", "stopdosing"}
+            << QStringList{"W 400188 1", "W 400188 0"};
+        QTest::newRow("doses, then stop")
+            << true << QStringList{"entrycalibration", "stopdosing"}
+            << QStringList{"W 400187 1", "W 400188 0"};
+        QTest::newRow("reading off") << false << QStringList{"startdosing", "stopdosing"}
+                                     << QStringList{"W 400188 1", "W 400188 0"};
+    }
+    void commands_keep_the_order_pressed() {
+        QFETCH(bool, reading);
+        QFETCH(QStringList, presses);
+        QFETCH(QStringList, writes);
+        list("calibration")->setCurrentIndex(1);
+        if (reading) start_reading();
+        meter().clear_log();
+        for (const QString& name : presses) press(tab, name);
+        QTRY_COMPARE_WITH_TIMEOUT(wire(meter().log()).filter(QRegularExpression("^W ")).size(),
+                                  writes.size(), 6000);
+        QTest::qWait(300);  // nothing more comes
+        QCOMPARE(wire(meter().log()).filter(QRegularExpression("^W ")), writes);
+        QCOMPARE(meter().word(dosing_command_reg), 0);  // the meter was left stopped
+    }
+
+    // "Стоп чтения" while the start waits its half second: reading does not start.
+    void stop_during_the_start_wait() {
+        config::tab_num = doser_tab_position;
+        press(tab, "startread");
+        press(tab, "stopread");
+        QCOMPARE(most_workers_during(1200), 0);
+        QVERIFY(meter().log().empty());
+        QVERIFY(idle_buttons());
+        QCOMPARE(config::flag_read_doser.load(), 0);
+    }
+
     // A refused value in a delayed handler ends it silently; reading goes on.
     void delayed_handler_ends_at_a_refused_value() {
         MessageBoxCatcher boxes;
