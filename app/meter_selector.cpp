@@ -31,7 +31,7 @@ MeterSelector::MeterSelector(QWidget* parent) : QWidget(parent) {
         bool ok = false;
         const int address =
             QInputDialog::getInt(this, QStringLiteral("Добавить прибор"),
-                                 QStringLiteral("Адрес прибора (1–247):"), 1, 1, 247, 1, &ok);
+                                 QStringLiteral("Адрес прибора (1–255):"), 1, 1, 255, 1, &ok);
         if (!ok) return std::nullopt;
         return address;
     };

@@ -150,8 +150,8 @@ std::optional<ScanPlan> ScanWindow::plan() {
         status->setText(QStringLiteral("Порт не выбран"));
     else if (!gateway && p.rates.isEmpty())
         status->setText(QStringLiteral("Не выбрана ни одна скорость"));
-    else if (!first || !last || *first < 1 || *last > 247 || *first > *last)
-        status->setText(QStringLiteral("Неверно введен диапазон адресов (1–247)"));
+    else if (!first || !last || *first < 1 || *last > 255 || *first > *last)
+        status->setText(QStringLiteral("Неверно введен диапазон адресов (1–255)"));
     else if (!seconds || *seconds <= 0 || *seconds >= 10)
         status->setText(QStringLiteral("Неверно введено время ожидания ответа"));
     else {

@@ -120,6 +120,21 @@ private slots:
         QVERIFY(!window->isModal());
     }
 
+    // A meter at an address the Modbus standard reserves (248–255) is found too.
+    void finds_a_meter_at_a_reserved_address() {
+        sim::Meter reserved(meter_at(250, 19200, "КАЛМИР КСИ Ду32 50"));
+        QVERIFY(reserved.start());
+        window->port->setEditText(QString::fromStdString(reserved.port()));
+        search({"19200"}, 248, 252);
+        QCOMPARE(found(), QStringList({"250 19200 КАЛМИР КСИ Ду32 50"}));
+        QStringList expected;
+        for (int address = 248; address <= 252; ++address) {
+            expected << QStringLiteral("%1:R 400001 1").arg(address);
+            if (address == 250) expected << QStringLiteral("250:ID");
+        }
+        QCOMPARE(bus_traffic(reserved), expected);
+    }
+
     // One pass over two rates finds both meters, each at its own rate only, and the
     // line carries exactly one probe per (rate, address) and one identification per find.
     void finds_both_meters_in_one_pass() {
