@@ -59,7 +59,7 @@ struct Switches {
 };
 
 // Switches round the three meters `count` times; while the measurement tab polls when
-// `polling` (the switch then waits for the worker's cycle to end).
+// `polling` (the worker then ends after the exchange on the wire).
 Switches switches(MainWindow& window, sim::Meter& host, int count, bool polling) {
     std::vector<double> ms;
     size_t requests = 0;
@@ -126,11 +126,13 @@ int main(int argc, char** argv) {
             rebuilds.push_back(bench::seconds_of([&] { window.rebuild_pages(); }) * 1000);
         std::printf("  of which building the eight pages anew: median %.1f ms\n",
                     bench::spread(rebuilds).median);
-        const Switches busy = switches(window, host, 6, true);
+        const Switches busy = switches(window, host, 12, true);
         std::printf(
-            "  while the measurement tab polls (the worker's cycle ends first): median %.1f ms "
-            "(worst %.1f), %.2f exchanges with the new meter\n",
-            busy.ms.median, busy.ms.worst, busy.exchanges);
+            "  while the measurement tab polls (the worker ends after the exchange on the wire): "
+            "median %.1f ms (worst %.1f), %.2f exchanges with the new meter; beyond the idle "
+            "switch: median %.1f ms, worst %.1f ms\n",
+            busy.ms.median, busy.ms.worst, busy.exchanges, busy.ms.median - idle.ms.median,
+            busy.ms.worst - idle.ms.median);
     }
 
     // three single saves against one save of all three, on the pty at 19200 bit/s
