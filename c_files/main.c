@@ -40,6 +40,11 @@ static int link_address;
 /* libmodbus's RTU backend refuses addresses 248-255: requests to such a meter are
  * framed here and their answers read and checked here, as libmodbus would. */
 static int own_framing;
+/* Asked right before a request goes out (and while the line settles before it): nonzero
+ * when the request has been withdrawn ("Отмена", the window's close), which then fails
+ * as not sent. Set by the program; none by default. */
+static int (*send_gate)(void);
+static atomic_int request_sent; /* the last exchange's request went out on the line */
 static long response_wait_us; /* how long the meter may take to start its answer */
 static long byte_wait_us;
 static atomic_int failure;   /* kind of the last failed exchange, 0 after a good one */
@@ -196,6 +201,12 @@ EXPORT int build_server_tcp(int address, const char *host, int port, uint32_t re
 /* Moves the open link to the meter at `address` on the same line, for every following
  * exchange. Returns the address it talked to before, -1 when no link is open or the
  * address is not one. */
+EXPORT void set_send_gate(int (*gate)(void)) { send_gate = gate; }
+
+/* 1 when the last exchange's request went out on the line (its answer may still have
+ * failed), 0 when it never left: no link, a lost line before it, or withdrawn. */
+EXPORT int last_request_sent(void) { return atomic_load(&request_sent); }
+
 EXPORT int set_link_address(int address) {
     if (address < 0 || address > 255) return -1;
     pthread_mutex_lock(&link_mutex);
@@ -237,7 +248,9 @@ static int settle_line(int fd, long silent_since, long quiet_us, long limit) {
         long now = now_us();
         long wait = silent_since + quiet_us - now;
         if (wait <= 0 || now >= limit) break; /* silent long enough */
+        if (send_gate && send_gate()) return 2; /* withdrawn: nothing will be sent */
         if (wait > limit - now) wait = limit - now;
+        if (send_gate && wait > 20000) wait = 20000; /* asked again every 20 ms */
         fd_set set;
         FD_ZERO(&set);
         FD_SET(fd, &set);
@@ -263,6 +276,10 @@ static int settle_line(int fd, long silent_since, long quiet_us, long limit) {
  * another request. */
 
 static void after_failure(int err, const uint8_t *req, int req_length, int heard) {
+    if (err == ECANCELED) { /* withdrawn before it went out: the line is as it was */
+        atomic_store(&failure, failure_not_sent);
+        return;
+    }
     int kind = failure_of(err);
     struct stat st;
     if (is_hang_up(err) || (!link_tcp && stat(link_port, &st) != 0)) {
@@ -287,9 +304,10 @@ static void settle_before(const uint8_t *req, int req_length) {
     long since = settle_from[req[0]];
     if (!since) return;
     if (req_length == failed_length && memcmp(req, failed_request, (size_t)req_length) == 0) return;
-    if (!settle_line(modbus_get_socket(link_ctx), since, 2 * response_wait_us,
-                     now_us() + 4 * response_wait_us))
-        atomic_store(&line_lost, 1);
+    int settled = settle_line(modbus_get_socket(link_ctx), since, 2 * response_wait_us,
+                              now_us() + 4 * response_wait_us);
+    if (settled == 2) return; /* withdrawn meanwhile: the next request settles again */
+    if (!settled) atomic_store(&line_lost, 1);
     settle_from[req[0]] = 0;
 }
 
@@ -538,10 +556,12 @@ static int rtu_exchange(uint8_t *req, int req_length, uint8_t *rsp, int *rc, int
     settle_before(req, req_length);
     modbus_flush(link_ctx);
     if (atomic_load(&line_lost)) return EIO;
+    if (send_gate && send_gate()) return ECANCELED;
     last_sent = now_us();
     int sent = own_framing ? rtu_send(req, req_length)
                            : modbus_send_raw_request(link_ctx, req, req_length);
     if (sent < 0) return errno;
+    atomic_store(&request_sent, 1);
     /* waited for here, so that a timeout tells silence from an answer cut short */
     int ready = await_byte(modbus_get_socket(link_ctx), response_wait_us);
     if (ready <= 0) return ready == 0 ? ETIMEDOUT : errno;
@@ -554,8 +574,10 @@ static int rtu_exchange(uint8_t *req, int req_length, uint8_t *rsp, int *rc, int
 
 /* The same over Modbus TCP. */
 static int tcp_exchange(uint8_t *req, int req_length, uint8_t *rsp, int *rc, int *heard) {
+    if (send_gate && send_gate()) return ECANCELED;
     last_sent = now_us();
     if (tcp_send(req, req_length) < 0) return errno;
+    atomic_store(&request_sent, 1);
     *rc = tcp_receive(rsp, heard);
     return *rc < 0 ? errno : mismatch(req, rsp, *rc);
 }
@@ -568,6 +590,7 @@ static int exchange(uint8_t *req, int req_length, uint8_t *pdu) {
     pthread_mutex_lock(&link_mutex);
     int rc = -1;
     req[0] = (uint8_t)link_address;
+    atomic_store(&request_sent, 0);
     if (!link_ctx || atomic_load(&line_lost)) {
         atomic_store(&failure, failure_not_sent);
         pthread_mutex_unlock(&link_mutex);

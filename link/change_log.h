@@ -20,8 +20,8 @@ enum class Outcome {
     written,            // the meter confirmed the write; nothing read it back
     read_back_equal,    // read back by the same handler: the meter holds what was written
     read_back_differs,  // read back by the same handler: the meter holds something else
-    failed,             // no confirmation: every try failed
-    interrupted,        // "Отмена" (or the window's close) ended the wait: not known
+    failed,             // not written: never sent, or refused by the meter (see reason)
+    interrupted,        // sent without a confirmation: the meter may hold it (see reason)
     not_done,           // a command pressed and never begun: nothing was sent (see reason)
 };
 
@@ -35,7 +35,7 @@ struct Entry {
     Outcome outcome = Outcome::failed;
     std::vector<uint16_t> read_back;  // the words read back, for the two read-back outcomes
     QString what;    // for a command not done: its button's text (no register is known)
-    QString reason;  // for a command not done: why
+    QString reason;  // why it was not done, not written or not confirmed
 };
 
 // One register access as the register layer makes it: made after begin_access, told
@@ -48,8 +48,9 @@ public:
     ~Access();
     Access(const Access&) = delete;
     Access& operator=(const Access&) = delete;
-    // Returns `ok`.
-    bool done(bool ok);
+    // Returns `ok`. A write that was not confirmed: `sent` when its request went out
+    // (the meter may hold it: "не подтверждено"), else it was not written; `reason` why.
+    bool done(bool ok, bool sent = false, const QString& reason = {});
 
 private:
     bool write_;

@@ -2,7 +2,12 @@
 
 #include <dlfcn.h>
 
+#include "link/sequence.h"
+
 namespace {
+
+// "Отмена" or the window's close withdrew the request about to go out.
+int request_gate() { return request_withdrawn() ? 1 : 0; }
 
 template <class Fn>
 bool resolve(void* handle, const char* name, Fn& fn, std::string& error) {
@@ -52,6 +57,10 @@ bool load_link_library(const char* path, LinkLibrary& lib, std::string& error) {
         reinterpret_cast<LinkLibrary::BuildServerTcp>(dlsym(handle, "build_server_tcp"));
     l.set_link_address =
         reinterpret_cast<LinkLibrary::SetLinkAddress>(dlsym(handle, "set_link_address"));
+    l.set_send_gate = reinterpret_cast<LinkLibrary::SetSendGate>(dlsym(handle, "set_send_gate"));
+    l.last_request_sent =
+        reinterpret_cast<LinkLibrary::LastRequestSent>(dlsym(handle, "last_request_sent"));
+    if (l.set_send_gate) l.set_send_gate(&request_gate);
     lib = l;
     return true;
 }

@@ -18,6 +18,9 @@ struct LinkLibrary {
     using ReadBlock = int (*)(uint16_t*, int, int);
     using BuildServerTcp = int (*)(int, const char*, int, uint32_t, uint32_t);
     using SetLinkAddress = int (*)(int);
+    using SendGate = int (*)();
+    using SetSendGate = void (*)(SendGate);
+    using LastRequestSent = int (*)();
 
     BuildServer build_server = nullptr;
     Close close_connection = nullptr;
@@ -50,6 +53,11 @@ struct LinkLibrary {
     // Optional: moves the open link to another meter address on its line; the address
     // before, or -1 (no link open, no address).
     SetLinkAddress set_link_address = nullptr;
+    // Optional: a question the library asks right before a request goes out; nonzero:
+    // the request was withdrawn and is not sent. Installed by load_link_library.
+    SetSendGate set_send_gate = nullptr;
+    // Optional: 1 when the last exchange's request went out on the line.
+    LastRequestSent last_request_sent = nullptr;
 
     void* handle = nullptr;
 };

@@ -32,6 +32,7 @@ using LinkCall = std::function<int(LinkLibrary&)>;
 thread_local int failed_here = 0;
 std::atomic<std::thread::id> line_taker{};
 thread_local int last_failure_here = 0;
+thread_local bool last_sent_here = false;
 std::atomic<int> losses{0};
 
 std::mutex watcher_lock;
@@ -50,15 +51,29 @@ void tell_link_lost() {
 // layer sends goes through here, and every try is recorded for the exchange monitor
 // (link/traffic.h). 0 when the meter answered as asked, else the kind of failure as the
 // library tells it (read while the lock keeps it this try's), -1 when it cannot tell.
-int exchange_try(const traffic::Exchange& what, const LinkCall& call) {
+// `sent` tells whether the request went out on the line (a failure after it: the meter
+// may have carried it out).
+int exchange_try(const traffic::Exchange& what, const LinkCall& call, bool* sent) {
     std::lock_guard<LinkLock> hold(link_lock());
-    if (line_taken_elsewhere()) return 4;  // the search's probes alone go on the wire
+    *sent = false;
+    // the search's probes alone go on the wire; a withdrawn request waited for the lock
+    if (line_taken_elsewhere() || request_withdrawn()) return 4;
     LinkLibrary* library = config::c_program;
     if (!library) return -1;
-    if (traffic::recorded(what, [&] { return call(*library); }) == 0) return 0;
-    const int kind = library->last_failure ? library->last_failure() : 0;
+    const int result = traffic::recorded(what, [&] { return call(*library); });
+    const int kind = result == 0 ? 0 : library->last_failure ? library->last_failure() : 0;
+    *sent = library->last_request_sent ? library->last_request_sent() != 0 : kind != 4;
+    if (result == 0) return 0;
     return kind > 0 ? kind : -1;
 }
+
+// One try's end, shared with the link thread's job: a try left running by "Отмена"
+// still writes into memory that lives.
+struct TryEnd {
+    bool ran = false;
+    bool sent = false;
+    int failure = -1;
+};
 
 // Up to `tries` tries (one for the probe); the link lock is held per try so that a
 // handler waits at most one exchange behind a polling worker. After a lost link the
@@ -67,17 +82,47 @@ int exchange_try(const traffic::Exchange& what, const LinkCall& call) {
 bool with_tries(int tries, const traffic::Exchange& what, const LinkCall& call) {
     begin_access(what.write);
     change_log::Access noted(what.write, what.reference, what.count, what.words);
+    bool sent = false;
+    bool lost = false;
     for (int i = 0; i < tries; ++i) {
-        last_failure_here = run_link_request([what, call] { return exchange_try(what, call); });
-        if (last_failure_here == 0) return noted.done(true);
+        auto end = std::make_shared<TryEnd>();
+        try {
+            last_failure_here = run_link_request([what, call, end] {
+                end->ran = true;
+                end->failure = exchange_try(what, call, &end->sent);
+                return end->failure;
+            });
+        } catch (const SequenceCancelled&) {
+            // "Отмена": a request already on the wire was waited for; it counts as what
+            // it was, and nothing after it goes out
+            last_failure_here = end->ran ? end->failure : 4;
+            last_sent_here = sent || end->sent;
+            if (last_failure_here == 0) {
+                noted.done(true);
+            } else {
+                ++failed_here;
+                noted.done(false, last_sent_here,
+                           last_sent_here ? access_failure_reason(last_failure_here, false)
+                                          : QStringLiteral("отменено"));
+            }
+            throw;
+        }
+        sent = sent || end->sent;
+        if (last_failure_here == 0) {
+            last_sent_here = true;
+            return noted.done(true);
+        }
         if (link_was_lost()) {
+            lost = true;
             ++losses;
             tell_link_lost();
             break;
         }
+        if (request_withdrawn()) break;  // the window closes: no further try
     }
     ++failed_here;
-    return noted.done(false);
+    last_sent_here = sent;
+    return noted.done(false, sent, access_failure_reason(last_failure_here, lost));
 }
 
 int retries() { return config::number_of_retries.load(); }
@@ -185,6 +230,24 @@ void watch_link_lost(std::function<void()> watcher) {
 int failed_accesses_here() { return failed_here; }
 
 int last_access_failure() { return last_failure_here; }
+
+bool last_access_sent() { return last_sent_here; }
+
+QString access_failure_reason(int kind, bool lost) {
+    if (lost) return QStringLiteral("связь потеряна");
+    if (kind >= 100) return QStringLiteral("прибор отказал, исключение %1").arg(kind - 100);
+    switch (kind) {
+        case 1:
+            return QStringLiteral("нет ответа");
+        case 2:
+            return QStringLiteral("ответ искажён");
+        case 3:
+            return QStringLiteral("неверный ответ");
+        case 4:
+            return QStringLiteral("нет связи");
+    }
+    return QStringLiteral("прибор не подтвердил");
+}
 
 int link_losses() { return losses.load(); }
 

@@ -110,6 +110,12 @@ int failed_accesses_here();
 // last try's failure as the link library tells it (1 no answer, 2 garbled, 3 an answer
 // that does not fit, 4 not sent, 100 + code a Modbus exception), -1 when unknown.
 int last_access_failure();
+// Whether the last access made on the calling thread that failed had sent its request
+// (the meter may have carried a write out) or never put it on the line.
+bool last_access_sent();
+// Why an access failed, as the user reads it: "нет ответа", "прибор отказал,
+// исключение 4", "связь потеряна" (`lost`), "нет связи".
+QString access_failure_reason(int kind, bool lost);
 // Accesses, on any thread, that found the link lost, since the program started. A
 // polling worker that sees it grow stops: the window closes a lost link at once, so
 // link_was_lost() may already be false again when the worker looks.

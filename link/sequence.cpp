@@ -27,9 +27,16 @@ struct Job {
     std::mutex lock;
     std::condition_variable finished;
     bool done = false;
+    bool begun = false;
     bool abandoned = false;  // cancelled before it ran: it never goes on the wire
+    // cancelled after it began: what it has not yet sent is not sent (the link
+    // library asks request_withdrawn() right before a request goes out)
+    std::atomic<bool> withdrawn{false};
     int result = -1;
 };
+
+thread_local Job* job_running_here = nullptr;
+std::atomic<bool> every_request_withdrawn{false};
 
 // The link thread: runs the jobs handed to it one by one. It lives as long as the
 // process, so a job left behind by a cancel ends on its own.
@@ -65,8 +72,11 @@ private:
             {
                 std::lock_guard<std::mutex> hold(job->lock);
                 if (job->abandoned) continue;
+                job->begun = true;
             }
+            job_running_here = job.get();
             int result = job->work();
+            job_running_here = nullptr;
             {
                 std::lock_guard<std::mutex> hold(job->lock);
                 job->result = result;
@@ -153,6 +163,13 @@ void throw_if_cancelled() {
 
 void sequence_total(int count) { state().total = count; }
 
+bool request_withdrawn() {
+    if (every_request_withdrawn) return true;
+    return job_running_here && job_running_here->withdrawn;
+}
+
+void withdraw_every_request(bool withdrawn) { every_request_withdrawn = withdrawn; }
+
 void set_busy_view(BusyView* shown_by) {
     hide_busy();
     view = shown_by;
@@ -203,8 +220,13 @@ int run_link_request(std::function<int()> job) {
                                       [&] { return handed->done; });
             if (handed->done) break;
             if (within_handler && s.cancelled) {
-                handed->abandoned = true;  // a job not yet begun never goes on the wire
-                break;
+                handed->withdrawn = true;
+                if (!handed->begun) {
+                    handed->abandoned = true;  // a job not yet begun never goes on the wire
+                    break;
+                }
+                // begun: it sends nothing more, and a request already on the wire ends
+                // within its response wait, so its outcome is known for what it was
             }
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -40,9 +40,17 @@ void cancel_sequence();
 // Runs one link request (`job`, one try of an exchange or a link-library call) and
 // returns its result. On the user-interface thread the job runs on the link thread
 // and this waits without freezing the window; inside a handler (see SequenceScope) a
-// press of "Отмена" throws SequenceCancelled, leaving the job to end on its own, so
-// the job must own everything it touches. Elsewhere the job runs right here.
+// press of "Отмена" throws SequenceCancelled: a job not yet begun never runs, a job
+// under way sends nothing more and is waited for (a request on the wire ends within its
+// response wait), so the job may record what it was. Elsewhere the job runs right here.
 int run_link_request(std::function<int()> job);
+
+// True when the request about to go out has been withdrawn: on the link thread, the job
+// of a sequence cancelled after it began; on every thread, once every request has been
+// withdrawn (the window closes). What is already on the wire finishes.
+bool request_withdrawn();
+// From now on (true) nothing more goes out, on any thread; false lets requests go again.
+void withdraw_every_request(bool withdrawn);
 
 // Marks the start of one register access of the running sequence ("Чтение"/"Запись"
 // and its number). Throws SequenceCancelled when the sequence has been cancelled.

@@ -85,17 +85,20 @@ struct Step {
 // The writes of one initialization run and what became of them.
 struct Tab7::InitializationRun {
     int written = 0;
-    QStringList failed;  // "K0+: не записано: прибор ответил исключением 4"
+    int unconfirmed = 0;  // sent, no confirmation: the meter may hold them
+    QStringList failed;  // "K0+: не записано: прибор отказал, исключение 4"
     QString link_gone;  // "Связь потеряна", "Нет связи": the run ended for want of a link
     bool status_unread = false;  // the status read before the command failed: run ended
 
     // Makes one write of the run; false when no link is left and the run ends there.
     bool write(const Step& step) {
         const WriteOutcome outcome = checked_write([&step] { step.write(step.reference); });
-        if (outcome.written())
+        if (outcome.written()) {
             ++written;
-        else
-            failed << QStringLiteral("%1: не записано: %2").arg(step.name, failure_text(outcome));
+        } else {
+            unconfirmed += outcome.unconfirmed();
+            failed << QStringLiteral("%1: %2").arg(step.name, outcome_words(outcome));
+        }
         if (outcome.ends_run())
             link_gone = outcome.result == WriteResult::link_lost ? QStringLiteral("Связь потеряна")
                                                                  : QStringLiteral("Нет связи");
@@ -119,7 +122,9 @@ struct Tab7::InitializationRun {
                       : QStringLiteral("Инициализация не проведена"));
         QString counts =
             QStringLiteral("Записано: %1 из %2").arg(written).arg(initialization_writes);
-        if (!failed.isEmpty()) counts += QStringLiteral("; не записано: %1").arg(failed.size());
+        if (const int refused = static_cast<int>(failed.size()) - unconfirmed)
+            counts += QStringLiteral("; не записано: %1").arg(refused);
+        if (unconfirmed) counts += QStringLiteral("; не подтверждено: %1").arg(unconfirmed);
         if (const int left = initialization_writes - written - static_cast<int>(failed.size()))
             counts += QStringLiteral("; не выполнялось: %1").arg(left);
         QStringList why;
@@ -131,7 +136,8 @@ struct Tab7::InitializationRun {
         // a few by name, so the message stays within the page; the exchange monitor has all
         lines << counts << failed.mid(0, failures_named);
         if (failed.size() > failures_named)
-            lines << QStringLiteral("и ещё не записано: %1").arg(failed.size() - failures_named);
+            lines << QStringLiteral("и ещё не записано: %1")
+                         .arg(failed.size() - failures_named);
         if (!read.not_read.isEmpty())
             lines
                 << QStringLiteral("Не прочитано: %1").arg(read.not_read.join(QStringLiteral(", ")));

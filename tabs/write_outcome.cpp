@@ -30,8 +30,17 @@ WriteOutcome checked_write(const std::function<void()>& write) {
         return {WriteResult::refused};
     }
     if (failed_accesses_here() == failed_before) return {WriteResult::written};
-    if (link_was_lost()) return {WriteResult::link_lost};
-    return outcome_of(last_access_failure());
+    WriteOutcome outcome = link_was_lost() ? WriteOutcome{WriteResult::link_lost}
+                                           : outcome_of(last_access_failure());
+    outcome.sent = last_access_sent();
+    return outcome;
+}
+
+QString outcome_words(const WriteOutcome& outcome) {
+    if (outcome.written()) return QStringLiteral("записано");
+    return (outcome.unconfirmed() ? QStringLiteral("не подтверждено: %1")
+                                  : QStringLiteral("не записано: %1"))
+        .arg(failure_text(outcome));
 }
 
 QString failure_text(const WriteOutcome& outcome) {
@@ -41,7 +50,7 @@ QString failure_text(const WriteOutcome& outcome) {
         case WriteResult::refused:
             return QStringLiteral("значение не подходит");
         case WriteResult::exception:
-            return QStringLiteral("прибор ответил исключением %1").arg(outcome.exception_code);
+            return QStringLiteral("прибор отказал, исключение %1").arg(outcome.exception_code);
         case WriteResult::no_answer:
             return QStringLiteral("нет ответа");
         case WriteResult::garbled:

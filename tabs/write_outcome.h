@@ -23,8 +23,15 @@ enum class WriteResult {
 struct WriteOutcome {
     WriteResult result = WriteResult::written;
     int exception_code = 0;
+    bool sent = false;  // the request went out on the line
 
     bool written() const { return result == WriteResult::written; }
+    // Sent, and no confirmation came: the meter may have carried it out. An exception is
+    // the meter's answer, a refusal, never this.
+    bool unconfirmed() const {
+        return sent && !written() && result != WriteResult::exception &&
+               result != WriteResult::refused;
+    }
     // Nothing more can reach the meter: a run of writes ends here.
     bool ends_run() const {
         return result == WriteResult::link_lost || result == WriteResult::not_sent;
@@ -35,6 +42,9 @@ struct WriteOutcome {
 // outcome here, not an end of the handler; "Отмена" (SequenceCancelled) still ends it.
 WriteOutcome checked_write(const std::function<void()>& write);
 
-// Why a write was not made, as the user reads it: "прибор ответил исключением 4",
+// Why a write was not made, as the user reads it: "прибор отказал, исключение 4",
 // "нет ответа", "связь потеряна"... Empty for a write that was made.
 QString failure_text(const WriteOutcome& outcome);
+// The outcome in the three words every report uses: "записано", "не записано: …" (not
+// sent, or refused by the meter), "не подтверждено: …" (sent, no confirmation).
+QString outcome_words(const WriteOutcome& outcome);

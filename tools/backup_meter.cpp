@@ -129,8 +129,21 @@ void restore_one(Restored& r, RestoreReport& report) {
     const Setting& setting = *find_setting(r.wanted.reference);
     r.result = RestoreResult::not_written;
     r.reason = cancelled_text;
-    const WriteOutcome write = checked_write([&] { write_setting_words(setting, r.wanted.words); });
+    WriteOutcome write;
+    try {
+        write = checked_write([&] { write_setting_words(setting, r.wanted.words); });
+    } catch (const SequenceCancelled&) {
+        // the write on the wire when "Отмена" came was waited for: it counts as what it was
+        if (last_access_failure() == 0) {
+            r.result = RestoreResult::not_read_back;
+        } else if (last_access_sent()) {
+            r.result = RestoreResult::unconfirmed;
+            r.reason = access_failure_reason(last_access_failure(), false) + ", " + cancelled_text;
+        }
+        throw;
+    }
     if (!write.written()) {
+        if (write.unconfirmed()) r.result = RestoreResult::unconfirmed;
         r.reason = failure_text(write);
         if (write.ends_run())
             report.stopped = write.result == WriteResult::link_lost ? RestoreStop::link_lost
@@ -187,6 +200,8 @@ QString result_text(const Restored& r) {
                        : QStringLiteral("записано, прочитать обратно не удалось: %1").arg(r.reason);
         case RestoreResult::not_written:
             return QStringLiteral("не записано: %1").arg(r.reason);
+        case RestoreResult::unconfirmed:
+            return QStringLiteral("не подтверждено: %1").arg(r.reason);
         case RestoreResult::not_tried:
             return QStringLiteral("не выполнялось: восстановление остановлено");
     }
@@ -201,6 +216,7 @@ QString summary_text(const RestoreReport& report) {
         {RestoreResult::differs, QStringLiteral("записано, прочитано другое значение")},
         {RestoreResult::not_read_back, QStringLiteral("записано, не прочитано обратно")},
         {RestoreResult::not_written, QStringLiteral("не записано")},
+        {RestoreResult::unconfirmed, QStringLiteral("не подтверждено")},
         {RestoreResult::not_tried, QStringLiteral("не выполнялось")},
     };
     for (const auto& [result, name] : parts)

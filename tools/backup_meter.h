@@ -45,7 +45,8 @@ enum class RestoreResult {
     confirmed,      // written, and read back equal
     differs,        // written, read back different
     not_read_back,  // written, the read-back failed
-    not_written,    // the write failed
+    not_written,    // not sent, or refused by the meter
+    unconfirmed,    // sent, and no confirmation came: the meter may hold it
     not_tried,      // the restore stopped before it
 };
 

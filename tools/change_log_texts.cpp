@@ -82,9 +82,11 @@ QString outcome_text(const change_log::Entry& e) {
             return QStringLiteral("записано, прочитано обратно другое: %1")
                 .arg(register_value_text(e.reference, e.read_back));
         case change_log::Outcome::failed:
-            return QStringLiteral("не записано: прибор не подтвердил");
+            return QStringLiteral("не записано: %1")
+                .arg(e.reason.isEmpty() ? QStringLiteral("прибор не подтвердил") : e.reason);
         case change_log::Outcome::interrupted:
-            return QStringLiteral("не подтверждено: ожидание ответа прервано");
+            return QStringLiteral("не подтверждено: %1")
+                .arg(e.reason.isEmpty() ? QStringLiteral("ожидание ответа прервано") : e.reason);
         case change_log::Outcome::not_done:
             return QStringLiteral("не выполнено: %1").arg(e.reason);
     }

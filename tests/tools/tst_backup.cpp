@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "link/sequence.h"
 #include "link/registers.h"
 #include "link/traffic.h"
 #include "support/fixture.h"
@@ -276,27 +277,28 @@ private slots:
         const QString not_tried = QStringLiteral("не выполнялось: восстановление остановлено");
         QTest::newRow("the port vanishes after the 3rd write")
             << sim::Fault{FaultKind::hang_up, 400147, 400147}
-            << QStringList{ok,        ok,        ok,        "не записано: связь потеряна",
+            // the 4th write reached the meter before the line went: sent, not confirmed
+            << QStringList{ok,        ok,        ok,        "не подтверждено: связь потеряна",
                            not_tried, not_tried, not_tried, not_tried}
             << QStringList{"WR", "WR", "WR", "W", "", "", "", ""} << "11100000"
-            << "Записано и подтверждено: 3 из 8; не записано: 1; не выполнялось: 4. Связь "
+            << "Записано и подтверждено: 3 из 8; не подтверждено: 1; не выполнялось: 4. Связь "
                "потеряна.";
         QTest::newRow("one write answered with exception 4")
             << sim::Fault{FaultKind::exception, 400147, 400147, {}, 4, -1, 6}
-            << QStringList{ok, ok, ok, "не записано: прибор ответил исключением 4", ok, ok, ok, ok}
+            << QStringList{ok, ok, ok, "не записано: прибор отказал, исключение 4", ok, ok, ok, ok}
             << QStringList{"WR", "WR", "WR", "W", "WR", "WR", "WR", "WR"} << "11101111"
             << "Записано и подтверждено: 7 из 8; не записано: 1";
         QTest::newRow("one write unanswered")
             << sim::Fault{FaultKind::silence, 416407, 416407, {}, 2, -1, 6}
-            << QStringList{ok, ok, ok, ok, ok, ok, ok, "не записано: нет ответа"}
+            << QStringList{ok, ok, ok, ok, ok, ok, ok, "не подтверждено: нет ответа"}
             << QStringList{"WR", "WR", "WR", "WR", "WR", "WR", "WR", "W"} << "11111110"
-            << "Записано и подтверждено: 7 из 8; не записано: 1";
+            << "Записано и подтверждено: 7 из 8; не подтверждено: 1";
         // the meter took the write but its answer came garbled: not confirmed
         QTest::newRow("one write's answer garbled")
             << sim::Fault{FaultKind::bad_crc, 449467, 449467, {}, 2, -1, 16}
-            << QStringList{ok, ok, ok, ok, "не записано: ответ искажён", ok, ok, ok}
+            << QStringList{ok, ok, ok, ok, "не подтверждено: ответ искажён", ok, ok, ok}
             << QStringList{"WR", "WR", "WR", "WR", "W", "WR", "WR", "WR"} << "11111111"
-            << "Записано и подтверждено: 7 из 8; не записано: 1";
+            << "Записано и подтверждено: 7 из 8; не подтверждено: 1";
         QTest::newRow("one read-back refused")
             << sim::Fault{FaultKind::exception, 400191, 400191, {}, 2, -1, 3}
             << QStringList{ok, ok, ok, ok, ok, "записано, прочитать обратно не удалось", ok, ok}
@@ -397,6 +399,31 @@ private slots:
                                 "значение: 1"));
     }
 
+    // "Отмена" pressed while the line settles after a write that went unanswered: the next
+    // setting's write, already handed to the link, never goes out.
+    void cancel_while_the_line_settles_sends_nothing_more() {
+        QVERIFY(link->open(400, 2));
+        const auto eight = eight_settings();
+        for (const Restorable& r : eight) put_words(r.reference, r.in_file);
+        QVERIFY(window->save_to(path("before.json")));
+        for (const Restorable& r : eight) put_words(r.reference, r.changed);
+        QVERIFY(window->compare_with_meter(path("before.json")));
+        const Setting* first = find_setting(eight[0].reference);
+        meter().set_fault({sim::FaultKind::silence, first->reference, first->reference});
+        meter().clear_log();
+        // two tries of 0.4 s, then the line settles for up to 0.8 s before the next write
+        QTimer::singleShot(1100, [] { cancel_sequence(); });
+        press(window, "restoresettings");
+        QTest::qWait(1500);
+        const QString write = QStringLiteral("W %1 %2").arg(first->reference).arg(eight[0].in_file);
+        QCOMPARE(take_traffic(meter()), QStringList({"R 432777 2", write, write}));
+        QStringList results;
+        for (const QString& row : result_rows()) results << row.section('|', 3);
+        QCOMPARE(results.value(0), QStringLiteral("не подтверждено: нет ответа"));
+        QCOMPARE(results.value(1), QStringLiteral("не записано: восстановление отменено"));
+        QCOMPARE(results.mid(2).filter("не выполнялось").size(), 6);
+    }
+
     // "Отмена" while a write waits for its answer: what was confirmed stays so, the write
     // is not counted as made, nothing more is sent.
     void cancelled_restore_says_so() {
@@ -429,10 +456,12 @@ private slots:
         for (const QString& row : result_rows()) results << row.section('|', 3);
         const QString ok = QStringLiteral("записано, прочитано обратно: совпадает");
         const QString not_tried = QStringLiteral("не выполнялось: восстановление остановлено");
-        QCOMPARE(results, QStringList({ok, ok, ok, "не записано: восстановление отменено",
-                                       not_tried, not_tried, not_tried, not_tried}));
+        // the write on the wire when "Отмена" came was waited for: sent, never confirmed
+        QCOMPARE(results,
+                 QStringList({ok, ok, ok, "не подтверждено: нет ответа, восстановление отменено",
+                              not_tried, not_tried, not_tried, not_tried}));
         QCOMPARE(window->status->text(),
-                 QStringLiteral("Записано и подтверждено: 3 из 8; не записано: 1; не "
+                 QStringLiteral("Записано и подтверждено: 3 из 8; не подтверждено: 1; не "
                                 "выполнялось: 4. Восстановление отменено."));
     }
 

@@ -48,7 +48,8 @@ QStringList writes(const QStringList& traffic) {
 
 const QString written = QStringLiteral("записано");
 const QString equal = QStringLiteral("записано, прочитано обратно: совпадает");
-const QString failed = QStringLiteral("не записано: прибор не подтвердил");
+// sent, never answered: the meter may hold it
+const QString failed = QStringLiteral("не подтверждено: нет ответа");
 
 }  // namespace
 
@@ -232,19 +233,31 @@ private slots:
                      qPrintable(outcomes.join('\n')));
     }
 
-    // "Отмена" while the meter takes its time to answer a write: the request went out,
-    // so the entry says the outcome is not known, never "не записано".
-    void cancelled_write_is_not_known() {
+    // "Отмена" while the meter takes its time to answer a write: the request had gone
+    // out, so its answer is waited for and the entry says what it was, never "не записано".
+    void cancelled_write_is_what_it_was_data() {
+        QTest::addColumn<int>("answer_ms");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("answered") << 300 << written;
+        QTest::newRow("never answered") << -1 << failed;
+    }
+    void cancelled_write_is_what_it_was() {
+        QFETCH(int, answer_ms);
+        QFETCH(QString, outcome);
         QVERIFY(link->open(900));
-        meter().set_fault({sim::FaultKind::late, 449467, 449467, std::chrono::milliseconds(300)});
+        if (answer_ms < 0)
+            meter().set_fault({sim::FaultKind::silence, 449467, 449467});
+        else
+            meter().set_fault(
+                {sim::FaultKind::late, 449467, 449467, std::chrono::milliseconds(answer_ms)});
         type_into(tab, "density", "1001.5");
         QTimer::singleShot(100, [] { cancel_sequence(); });
         press(tab, "entrydensity");
         QCOMPARE(rows(), QStringList({QStringLiteral("Доп. настройки|Плотность вещества, кг/м3|"
-                                                     "не прочитано|1001.5|не подтверждено: "
-                                                     "ожидание ответа прервано")}));
-        QTRY_COMPARE(meter().to_float(449467), 1001.5f);  // it did reach the meter
-        QVERIFY(change_log::known_words(449467, 2).empty());
+                                                     "не прочитано|1001.5|") +
+                                      outcome}));
+        QCOMPARE(take_traffic(meter()), QStringList({"W 449467 " + float_words(1001.5f)}));
+        QCOMPARE(change_log::known_words(449467, 2).empty(), answer_ms < 0);
     }
 
     // The window shows every entry as change_texts words it, and saves the same as CSV.
