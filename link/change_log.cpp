@@ -93,7 +93,7 @@ void note_read(int reference, int count, const uint16_t* words) {
 }
 
 void note_write(int reference, int count, const uint16_t* words, bool confirmed,
-                bool interrupted = false) {
+                bool interrupted = false, int exception_code = 0) {
     Log& l = log();
     {
         std::lock_guard<std::mutex> hold(l.lock);
@@ -107,6 +107,7 @@ void note_write(int reference, int count, const uint16_t* words, bool confirmed,
         e.outcome = confirmed     ? Outcome::written
                     : interrupted ? Outcome::interrupted
                                   : Outcome::failed;
+        e.exception_code = exception_code;
         // what the meter holds after an unconfirmed write is not known
         for (int i = 0; i < count; ++i) {
             if (confirmed)
@@ -136,11 +137,11 @@ Access::~Access() {
     if (!done_ && write_ && counted()) note_write(reference_, count_, words_, false, true);
 }
 
-bool Access::done(bool ok) {
+bool Access::done(bool ok, int failure) {
     done_ = true;
     if (!counted()) return ok;
     if (write_)
-        note_write(reference_, count_, words_, ok);
+        note_write(reference_, count_, words_, ok, false, failure >= 100 ? failure - 100 : 0);
     else if (ok && reference_ >= 400000)  // only holding registers are ever written
         note_read(reference_, count_, words_);
     return ok;

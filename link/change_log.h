@@ -20,7 +20,7 @@ enum class Outcome {
     written,            // the meter confirmed the write; nothing read it back
     read_back_equal,    // read back by the same handler: the meter holds what was written
     read_back_differs,  // read back by the same handler: the meter holds something else
-    failed,             // no confirmation: every try failed
+    failed,             // no confirmation: every try failed, or the meter refused it (exception)
     interrupted,        // "Отмена" (or the window's close) ended the wait: not known
     not_done,           // a command pressed and never begun: nothing was sent (see reason)
 };
@@ -34,6 +34,7 @@ struct Entry {
     std::vector<uint16_t> written;
     Outcome outcome = Outcome::failed;
     std::vector<uint16_t> read_back;  // the words read back, for the two read-back outcomes
+    int exception_code = 0;           // a failed write the meter refused: its Modbus exception
     QString what;    // for a command not done: its button's text (no register is known)
     QString reason;  // for a command not done: why
 };
@@ -48,8 +49,8 @@ public:
     ~Access();
     Access(const Access&) = delete;
     Access& operator=(const Access&) = delete;
-    // Returns `ok`.
-    bool done(bool ok);
+    // Returns `ok`. `failure`: the last try's kind (100 + code for an exception answer).
+    bool done(bool ok, int failure = 0);
 
 private:
     bool write_;

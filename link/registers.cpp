@@ -70,6 +70,7 @@ bool with_tries(int tries, const traffic::Exchange& what, const LinkCall& call) 
     for (int i = 0; i < tries; ++i) {
         last_failure_here = run_link_request([what, call] { return exchange_try(what, call); });
         if (last_failure_here == 0) return noted.done(true);
+        if (last_failure_here >= 100) break;  // an exception is the meter's answer: final
         if (link_was_lost()) {
             ++losses;
             tell_link_lost();
@@ -77,7 +78,7 @@ bool with_tries(int tries, const traffic::Exchange& what, const LinkCall& call) 
         }
     }
     ++failed_here;
-    return noted.done(false);
+    return noted.done(false, last_failure_here);
 }
 
 int retries() { return config::number_of_retries.load(); }

@@ -85,7 +85,7 @@ struct Step {
 // The writes of one initialization run and what became of them.
 struct Tab7::InitializationRun {
     int written = 0;
-    QStringList failed;  // "K0+: не записано: прибор ответил исключением 4"
+    QStringList failed;  // "K0+: не записано: прибор отказал, исключение 4"
     QString link_gone;  // "Связь потеряна", "Нет связи": the run ended for want of a link
     bool status_unread = false;  // the status read before the command failed: run ended
 

@@ -41,7 +41,7 @@ QString failure_text(const WriteOutcome& outcome) {
         case WriteResult::refused:
             return QStringLiteral("значение не подходит");
         case WriteResult::exception:
-            return QStringLiteral("прибор ответил исключением %1").arg(outcome.exception_code);
+            return QStringLiteral("прибор отказал, исключение %1").arg(outcome.exception_code);
         case WriteResult::no_answer:
             return QStringLiteral("нет ответа");
         case WriteResult::garbled:

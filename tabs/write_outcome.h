@@ -35,6 +35,6 @@ struct WriteOutcome {
 // outcome here, not an end of the handler; "Отмена" (SequenceCancelled) still ends it.
 WriteOutcome checked_write(const std::function<void()>& write);
 
-// Why a write was not made, as the user reads it: "прибор ответил исключением 4",
+// Why a write was not made, as the user reads it: "прибор отказал, исключение 4",
 // "нет ответа", "связь потеряна"... Empty for a write that was made.
 QString failure_text(const WriteOutcome& outcome);

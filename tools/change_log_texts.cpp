@@ -82,6 +82,9 @@ QString outcome_text(const change_log::Entry& e) {
             return QStringLiteral("записано, прочитано обратно другое: %1")
                 .arg(register_value_text(e.reference, e.read_back));
         case change_log::Outcome::failed:
+            if (e.exception_code)
+                return QStringLiteral("не записано: прибор отказал, исключение %1")
+                    .arg(e.exception_code);
             return QStringLiteral("не записано: прибор не подтвердил");
         case change_log::Outcome::interrupted:
             return QStringLiteral("не подтверждено: ожидание ответа прервано");
@@ -154,7 +157,8 @@ ChangeTexts change_texts(const change_log::Entry& e) {
 }
 
 QString change_log_csv(const std::vector<change_log::Entry>& entries) {
-    QString out = QStringLiteral("Время;Откуда;Страница;Настройка;Регистр;Было;Записано;Итог;Прибор\n");
+    QString out =
+        QStringLiteral("Время;Откуда;Страница;Настройка;Регистр;Было;Записано;Итог;Прибор\n");
     for (const change_log::Entry& e : entries) {
         const ChangeTexts t = change_texts(e);
         out += QStringList{t.time,

@@ -464,12 +464,13 @@ private slots:
                            "R 432775 2",  "I 332857 8",  "I 349233 2", "I 300039 12", "I 349209 2",
                            "I 349211 2",  "I 316396 3",  "I 316483 1", "I 349207 2"}
             << cycle_stopped;
-        QTest::newRow("measurement: a hole under a read, twice tried")
+        // an exception is the meter's answer: not asked again, whatever the tries
+        QTest::newRow("measurement: a hole under a read, two tries allowed")
             << "measure" << exception << 332803 << 332804 << 2
             << QStringList{"I 332799 2", "I 349237 2", "I 349231 2", "I 349205 2",
-                           "R 432775 2", "I 332801 2", "I 332803 2", "I 332803 2"}
-            << QStringList{"I 332793 18", "I 332799 2", "I 349205 34", "R 432775 2",
-                           "I 332801 2",  "I 332803 2", "I 332803 2"}
+                           "R 432775 2", "I 332801 2", "I 332803 2"}
+            << QStringList{"I 332793 18", "I 332799 2", "I 349205 34",
+                           "R 432775 2",  "I 332801 2", "I 332803 2"}
             << cycle_stopped;
         QTest::newRow("measurement: a silent meter")
             << "measure" << silence << 0 << 0 << 2 << QStringList{"I 332799 2", "I 332799 2"}

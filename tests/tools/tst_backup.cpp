@@ -282,7 +282,7 @@ private slots:
                "потеряна.";
         QTest::newRow("one write answered with exception 4")
             << sim::Fault{FaultKind::exception, 400147, 400147, {}, 4, -1, 6}
-            << QStringList{ok, ok, ok, "не записано: прибор ответил исключением 4", ok, ok, ok, ok}
+            << QStringList{ok, ok, ok, "не записано: прибор отказал, исключение 4", ok, ok, ok, ok}
             << QStringList{"WR", "WR", "WR", "W", "WR", "WR", "WR", "WR"} << "11101111"
             << "Записано и подтверждено: 7 из 8; не записано: 1";
         QTest::newRow("one write unanswered")
