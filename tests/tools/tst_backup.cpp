@@ -330,7 +330,8 @@ private slots:
         const uint64_t before_restore = traffic::last_number();
         press(window, "restoresettings");
 
-        QStringList traffic, shown;
+        // the serial number first: the meter is the file's
+        QStringList traffic = {QStringLiteral("R 432777 2")}, shown;
         for (std::size_t i = 0; i < eight.size(); ++i) {
             const Restorable& r = eight[i];
             const Setting* s = find_setting(r.reference);
