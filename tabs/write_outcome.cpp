@@ -24,13 +24,15 @@ WriteOutcome outcome_of(int failure) {
 
 WriteOutcome checked_write(const std::function<void()>& write) {
     const int failed_before = failed_accesses_here();
+    const int losses_before = link_losses();
     try {
         write();
     } catch (const ValueRefused&) {
         return {WriteResult::refused};
     }
     if (failed_accesses_here() == failed_before) return {WriteResult::written};
-    if (link_was_lost()) return {WriteResult::link_lost};
+    // the window may have closed the lost link already: the counter still tells
+    if (link_was_lost() || link_losses() != losses_before) return {WriteResult::link_lost};
     return outcome_of(last_access_failure());
 }
 
