@@ -273,18 +273,23 @@ private slots:
     }
 
     // An identification answer is checked like any other: a bad one is a failed try,
-    // made again, never a name. The link stays open: the probe answered.
+    // made again, never a name; an exception is the meter's answer, not asked again. The
+    // link stays open: the probe answered. The serial number is read after it.
     void bad_identification_is_never_a_name_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("times");
         QTest::addColumn<QString>("name");
         const QString name = QStringLiteral("КАЛМИР КСИ Ду50 01");
-        QTest::newRow("bad CRC, then good") << int(sim::FaultKind::bad_crc) << 1 << name;
-        QTest::newRow("another meter's, then good") << int(sim::FaultKind::foreign) << 1 << name;
-        QTest::newRow("exception, then good") << int(sim::FaultKind::exception) << 1 << name;
-        QTest::newRow("bad CRC, always") << int(sim::FaultKind::bad_crc) << -1 << QString();
-        QTest::newRow("another meter's, always") << int(sim::FaultKind::foreign) << -1 << QString();
-        QTest::newRow("exception, always") << int(sim::FaultKind::exception) << -1 << QString();
+        QTest::newRow("bad CRC, then good") << int(sim::FaultKind::bad_crc) << 1 << name << 2;
+        QTest::newRow("another meter's, then good")
+            << int(sim::FaultKind::foreign) << 1 << name << 2;
+        QTest::newRow("exception, then good")
+            << int(sim::FaultKind::exception) << 1 << QString() << 1;
+        QTest::newRow("bad CRC, always") << int(sim::FaultKind::bad_crc) << -1 << QString() << 2;
+        QTest::newRow("another meter's, always")
+            << int(sim::FaultKind::foreign) << -1 << QString() << 2;
+        QTest::newRow("exception, always")
+            << int(sim::FaultKind::exception) << -1 << QString() << 1;
     }
     void bad_identification_is_never_a_name() {
         QFETCH(int, kind);
@@ -298,11 +303,14 @@ private slots:
         QCOMPARE(tab->answer_parsed, name);
         QCOMPARE(tab->answer_label->text(), QStringLiteral("Соединение\nустановлено"));
         QCOMPARE(tab->button->text(), QStringLiteral("Закрыть"));
-        QCOMPARE(take_traffic(meter()), QStringList({"R 400001 1", "ID", "ID"}));
+        QStringList wire = {"R 400001 1"};
+        for (int i = 0; i < tries; ++i) wire << "ID";
+        QCOMPARE(take_traffic(meter()), wire << "R 432777 2");
     }
 
     // Noise before every identification answer (the answer comes late, the noise keeps
     // coming): no try gives a name, and none is made up from the noisy bytes.
+        QTest::addColumn<int>("tries");
     void noise_before_the_identification_is_never_a_name() {
         tab->retries->setText("3");
         sim::Fault late_id{sim::FaultKind::late};
@@ -315,6 +323,7 @@ private slots:
         QCOMPARE(tab->answer_parsed, QString());
         QCOMPARE(tab->button->text(), QStringLiteral("Закрыть"));
         // the meter takes each request once its late answer to the one before is out
+        QFETCH(int, tries);
         QTRY_COMPARE(wire(meter().log()).count("ID"), 3);
         // quiet again: the next connect names the meter
         tab->close_connection();
