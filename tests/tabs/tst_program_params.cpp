@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "app/main_window.h"
+#include "link/blocks.h"
 #include "state/config.h"
 #include "support/fixture.h"
 #include "tabs/program_params.h"
@@ -189,6 +190,30 @@ private slots:
         QCOMPARE(meter().log().at(1).raw, std::vector<uint8_t>({0x01, 0x11, 0xC0, 0x2C}));
     }
 
+    // A block the meter refused is asked for again after a connect: the meter on the
+    // line may be another one, or one set up anew.
+    void connect_forgets_refused_blocks() {
+        QVERIFY(tab->submit());
+        config::block_reads = true;
+        const BlockPlan plan = {{400137, 1}, {400138, 1}};
+        meter().set_fault({sim::FaultKind::exception, 400137, 400138});
+        {
+            const BlockReads blocks(plan);
+            QVERIFY(!read_discrete(400137).ok());
+        }
+        QCOMPARE(refused_blocks(1).size(), size_t(1));
+        meter().clear_faults();
+        tab->close_connection();
+        QVERIFY(tab->submit());
+        QVERIFY(refused_blocks(1).empty());
+        meter().clear_log();
+        {
+            const BlockReads blocks(plan);
+            QCOMPARE(read_discrete(400137).text(), QString::number(meter().word(400137)));
+        }
+        QCOMPARE(take_traffic(meter()), QStringList{"R 400137 2"});
+    }
+
     void close_resets_the_tab() {
         QVERIFY(tab->submit());
         tab->button->click();  // "Закрыть"
@@ -279,6 +304,7 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("times");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("tries");
         const QString name = QStringLiteral("КАЛМИР КСИ Ду50 01");
         QTest::newRow("bad CRC, then good") << int(sim::FaultKind::bad_crc) << 1 << name << 2;
         QTest::newRow("another meter's, then good")
@@ -295,6 +321,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(int, times);
         QFETCH(QString, name);
+        QFETCH(int, tries);
         sim::Fault only_id{sim::FaultKind(kind)};
         only_id.function = 17;
         only_id.times = times;
@@ -310,7 +337,6 @@ private slots:
 
     // Noise before every identification answer (the answer comes late, the noise keeps
     // coming): no try gives a name, and none is made up from the noisy bytes.
-        QTest::addColumn<int>("tries");
     void noise_before_the_identification_is_never_a_name() {
         tab->retries->setText("3");
         sim::Fault late_id{sim::FaultKind::late};
@@ -323,7 +349,6 @@ private slots:
         QCOMPARE(tab->answer_parsed, QString());
         QCOMPARE(tab->button->text(), QStringLiteral("Закрыть"));
         // the meter takes each request once its late answer to the one before is out
-        QFETCH(int, tries);
         QTRY_COMPARE(wire(meter().log()).count("ID"), 3);
         // quiet again: the next connect names the meter
         tab->close_connection();
