@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "link/change_log.h"
 #include "link/linklib.h"
 #include "link/registers.h"
 #include "link/sequence.h"
@@ -58,9 +59,14 @@ bool library_reads_blocks() {
     return l && l->read_holding_block && l->read_input_block;
 }
 
+// Only the meter's word that it has no such block (illegal function, address or
+// value) holds for the run; silence, a lost link, a gateway's or a busy meter's
+// exception may pass.
+bool refusal_holds(int failure) { return failure >= 101 && failure <= 103; }
+
 // One block request with the usual tries for no answer; an exception is the meter's
-// answer, so it is not asked again. The words, or none.
-std::shared_ptr<std::vector<uint16_t>> fetch(const Block& block) {
+// answer, so it is not asked again. The words, or none with the last try's failure.
+std::shared_ptr<std::vector<uint16_t>> fetch(const Block& block, int& last_failure) {
     auto words = std::make_shared<std::vector<uint16_t>>(size_t(block.count));
     auto failure = std::make_shared<int>(0);
     traffic::Exchange what{false, block.reference, block.count, words->data()};
@@ -82,6 +88,7 @@ std::shared_ptr<std::vector<uint16_t>> fetch(const Block& block) {
             *failure = r == 0 ? 0 : l->last_failure ? l->last_failure() : 3;
             return r;
         });
+        last_failure = *failure;
         if (result == 0) return words;
         if (link_was_lost() || *failure >= 100) break;
     }
@@ -166,9 +173,11 @@ bool read_from_block(traffic::Exchange& what, uint16_t* words) {
     if (!held) return false;
     using Kind = BlockReads::State::Kind;
     if (held->kind == Kind::waiting) {
-        held->words = fetch(held->block);
+        int failure = 0;
+        held->words = fetch(held->block, failure);
+        // read singly for the rest of this pass either way
         held->kind = held->words ? Kind::read : Kind::refused;
-        if (!held->words) remember_refused(plan->meter, held->block);
+        if (!held->words && refusal_holds(failure)) remember_refused(plan->meter, held->block);
     }
     if (held->kind == Kind::refused) {
         what.via = traffic::Via::fallback;
@@ -176,6 +185,8 @@ bool read_from_block(traffic::Exchange& what, uint16_t* words) {
     }
     begin_access(false);
     std::copy_n(held->words->begin() + (address - first_address(held->block)), what.count, words);
+    // the change log learns what the meter holds, as from a single read ("Было")
+    change_log::Access(false, what.reference, what.count, words).done(true);
     return true;
 }
 

@@ -7,8 +7,9 @@
 // block is read at the first such read (so a read-all that stops early never asks for
 // a block after its stop), and every value gets exactly the words a single read would
 // have got. A block the meter refuses (an exception answer: no second try) or leaves
-// unanswered (after the usual tries) is read no more for that meter in this run: its
-// reads go on alone at once, as they would with the option off.
+// unanswered (after the usual tries) is read alone for the rest of the pass; one it
+// refuses as having no such registers (exceptions 1, 2, 3) is read alone for that
+// meter until the next connect or switch (forget_refused_blocks).
 #pragma once
 
 #include <memory>
@@ -65,7 +66,7 @@ private:
 // tells whether that is in place of a block. Throws what a link request throws.
 bool read_from_block(traffic::Exchange& what, uint16_t* words);
 
-// The blocks the meter at `address` refused or left unanswered in this run.
+// The blocks the meter at `address` refused (exceptions 1, 2, 3) since the last forget.
 std::vector<Block> refused_blocks(int address);
-// Forgets them all: every block is asked for again.
+// Forgets them all: every block is asked for again (a connect, a switch of meter).
 void forget_refused_blocks();

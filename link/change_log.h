@@ -34,6 +34,7 @@ struct Entry {
     std::vector<uint16_t> written;
     Outcome outcome = Outcome::failed;
     std::vector<uint16_t> read_back;  // the words read back, for the two read-back outcomes
+    int exception_code = 0;           // a failed write the meter refused: its Modbus exception
     QString what;    // for a command not done: its button's text (no register is known)
     QString reason;  // why it was not done, not written or not confirmed
 };

@@ -72,10 +72,14 @@ QString read_identification(int tries) {
     return from_cp1251(data->left(*length - 1));
 }
 
-bool send_link_reset(int tries) {
-    return request_with_tries(8, true, tries, [](LinkLibrary& link) {
+LinkReset send_link_reset() {
+    // one try under the link lock: the library waits the response time for the echo
+    // and takes it off the line
+    const bool echoed = request_with_tries(8, true, 1, [](LinkLibrary& link) {
         return link.reset_link_settings ? link.reset_link_settings() : -1;
     });
+    if (echoed) return LinkReset::confirmed;
+    return last_access_failure() == 4 ? LinkReset::not_sent : LinkReset::unconfirmed;
 }
 
 QStringList serial_ports() {

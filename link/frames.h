@@ -31,9 +31,16 @@ QString parse_answer(const QByteArray& answer);
 // answered well: a bad answer is never read as a name.
 QString read_identification(int tries);
 
-// Resets the connected meter's link settings to their defaults through the open link,
-// up to `tries` tries. True when the meter echoed the request.
-bool send_link_reset(int tries);
+// What became of a link-settings reset.
+enum class LinkReset {
+    confirmed,    // the meter echoed it
+    unconfirmed,  // sent, and no good echo came within the response wait
+    not_sent,     // no open link
+};
+// Resets the connected meter's link settings to their defaults through the open link.
+// Sent once, never again: a meter may restart its link without echoing, and a second
+// frame would reach it at settings it no longer has.
+LinkReset send_link_reset();
 
 // The serial ports on offer: the /dev/ttyUSB* nodes in directory order, then any
 // paths named in KALMIR_EXTRA_PORTS (colon-separated) that exist.

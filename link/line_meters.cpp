@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <memory>
 
+#include "link/blocks.h"
 #include "link/change_log.h"
 #include "link/linklib.h"
 #include "link/registers.h"
@@ -16,6 +17,7 @@ bool use_meter_address(int address) {
     if (rc < 0) return false;
     config::device_num = address;
     change_log::set_address(address);  // known values are kept per meter
+    forget_refused_blocks();           // what the meter refused may be served after a swap
     return true;
 }
 

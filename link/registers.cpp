@@ -101,7 +101,7 @@ bool with_tries(int tries, const traffic::Exchange& what, const LinkCall& call) 
                 noted.done(true);
             } else {
                 ++failed_here;
-                noted.done(false, last_sent_here,
+                noted.done(false, last_sent_here && last_failure_here < 100,
                            last_sent_here ? access_failure_reason(last_failure_here, false)
                                           : QStringLiteral("отменено"));
             }
@@ -112,6 +112,7 @@ bool with_tries(int tries, const traffic::Exchange& what, const LinkCall& call) 
             last_sent_here = true;
             return noted.done(true);
         }
+        if (last_failure_here >= 100) break;  // an exception is the meter's answer: final
         if (link_was_lost()) {
             lost = true;
             ++losses;
@@ -122,7 +123,9 @@ bool with_tries(int tries, const traffic::Exchange& what, const LinkCall& call) 
     }
     ++failed_here;
     last_sent_here = sent;
-    return noted.done(false, sent, access_failure_reason(last_failure_here, lost));
+    // an exception is the meter's refusal: not written, however it went out
+    return noted.done(false, sent && last_failure_here < 100,
+                      access_failure_reason(last_failure_here, lost));
 }
 
 int retries() { return config::number_of_retries.load(); }

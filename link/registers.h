@@ -2,7 +2,8 @@
 //
 // A reference is a six-digit register number: 4xxxxx holding, 3xxxxx input; the
 // zero-based address is xxxxx - 1.  Each function makes up to
-// config::number_of_retries tries, holding the link lock for one try at a time.
+// config::number_of_retries tries, holding the link lock for one try at a time; an
+// exception answer is the meter's answer and ends them.
 #pragma once
 
 #include <QString>

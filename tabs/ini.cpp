@@ -89,6 +89,9 @@ struct Tab7::InitializationRun {
     QStringList failed;  // "K0+: не записано: прибор отказал, исключение 4"
     QString link_gone;  // "Связь потеряна", "Нет связи": the run ended for want of a link
     bool status_unread = false;  // the status read before the command failed: run ended
+    // the window closes a lost link at once: only the counter tells of a loss for sure
+    const int losses_at_start = link_losses();
+    bool lost() const { return link_was_lost() || link_losses() != losses_at_start; }
 
     // Makes one write of the run; false when no link is left and the run ends there.
     bool write(const Step& step) {
@@ -100,13 +103,14 @@ struct Tab7::InitializationRun {
             failed << QStringLiteral("%1: %2").arg(step.name, outcome_words(outcome));
         }
         if (outcome.ends_run())
-            link_gone = outcome.result == WriteResult::link_lost ? QStringLiteral("Связь потеряна")
-                                                                 : QStringLiteral("Нет связи");
+            link_gone = outcome.result == WriteResult::link_lost || lost()
+                            ? QStringLiteral("Связь потеряна")
+                            : QStringLiteral("Нет связи");
         return link_gone.isEmpty();
     }
     // A read of the run failed: was it for want of a link?
     void after_failed_read() {
-        if (link_was_lost()) link_gone = QStringLiteral("Связь потеряна");
+        if (lost()) link_gone = QStringLiteral("Связь потеряна");
     }
 
     // Every write made and the meter's status read back with its bit set.

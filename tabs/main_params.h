@@ -183,6 +183,7 @@ public:
     void entrydelay();
     void entryprotocol();
     void resetsettings();
+    void show_reset_status(const QString& text);
     void writeshortadress();
     void writecurrentformulation();
     void writeparams();
@@ -220,6 +221,8 @@ public:
     RadioChoice* active_level;  // 0 high, 1 low
     KeptEntry address_connection, rts, delay;
     KeptList rate_list, protocol_list;
+    QString reset_status_text;  // what became of the last link-settings reset
+    QPointer<QLabel> reset_status;
     KeptEntry short_adress;
     KeptList current_formulation_list;
     KeptEntry time_current, fix_current, q_low, q_high;

@@ -1,4 +1,5 @@
 // The sub-tabs "Вход управл.", "Связь" and "HART".
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "link/frames.h"
@@ -47,6 +48,10 @@ void Tab2::create_connection() {
         make_button(QStringLiteral("Сброс настроек связи по умолчанию"),
                     QStringLiteral("resetsettings"), content, [this] { resetsettings(); }),
         7, 0, 1, 3, Qt::AlignLeft);
+    reset_status = new QLabel(reset_status_text, content);
+    reset_status->setObjectName(QStringLiteral("reset_status"));
+    reset_status->setAccessibleName(reset_status_text);  // a status: read as its message
+    form->addWidget(reset_status, 8, 0, 1, 3, Qt::AlignLeft);
     page->addLayout(form);
     page->addStretch(1);
     replace_content(sub_tab(6), content);
@@ -119,9 +124,25 @@ void Tab2::entryprotocol() { write_discrete_16(protocol_list.index(), protocol_r
 
 void Tab2::resetsettings() {
     if (config::COM_port.isEmpty()) return;
-    // Through the link like every request: the echo is checked and taken off the line,
-    // never read as the answer to the next request.
-    send_link_reset(config::number_of_retries);
+    // No echo is no failure: a meter may restart its link before it answers.
+    switch (send_link_reset()) {
+        case LinkReset::confirmed:
+            show_reset_status(QStringLiteral("Сброс отправлен, прибор подтвердил"));
+            break;
+        case LinkReset::unconfirmed:
+            show_reset_status(QStringLiteral("Сброс отправлен, прибор не подтвердил"));
+            break;
+        case LinkReset::not_sent:
+            show_reset_status(QStringLiteral("Сброс не отправлен: нет связи"));
+            break;
+    }
+}
+
+void Tab2::show_reset_status(const QString& text) {
+    reset_status_text = text;
+    if (!reset_status) return;
+    reset_status->setText(text);
+    reset_status->setAccessibleName(text);
 }
 
 void Tab2::writeshortadress() { write_discrete(short_adress, short_adress_reg); }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "link/blocks.h"
 #include "link/change_log.h"
 #include "link/linklib.h"
 #include "link/registers.h"
@@ -196,6 +197,7 @@ bool Tab8::submit() {
         return false;
     }
     answer_label->setText(QStringLiteral("Соединение\nустановлено"));
+    forget_refused_blocks();  // another meter, or one since set up anew, may serve them
     config::device_num = static_cast<int>(*address);
     // over a gateway the link has no bit rate of its own: the meters' line is behind it
     config::rate = gateway ? 0 : rate;

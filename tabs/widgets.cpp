@@ -245,12 +245,21 @@ QString refusal_text(const ValueRefused& refused, FieldScale scale) {
 
 void marking_refusal(QLineEdit* field, const std::function<void()>& convert_and_write,
                      FieldScale scale) {
+    const int failed_before = failed_accesses_here();
     try {
         convert_and_write();
     } catch (const ValueRefused& refused) {
         mark_refused(field, refusal_text(refused, scale));
         throw;
     }
+    // the meter's exception refuses the value as surely as a conversion does; the
+    // handler goes on, as after any write the meter did not take
+    if (failed_accesses_here() != failed_before && last_access_failure() >= 100)
+        mark_refused(field, meter_refusal_text(last_access_failure() - 100));
+}
+
+QString meter_refusal_text(int exception_code) {
+    return QStringLiteral("Прибор отказал, исключение %1").arg(exception_code);
 }
 
 void marking_refusal(const KeptEntry& field, const std::function<void()>& convert_and_write,

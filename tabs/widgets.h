@@ -143,10 +143,13 @@ struct FieldScale {
 // What the field of a refused value says about it: "Не число", or "Вне диапазона:
 // от 0 до 255" with the register's range in the field's units.
 QString refusal_text(const ValueRefused& refused, FieldScale scale = {});
+// What the field of a value the meter refused with an exception says about it.
+QString meter_refusal_text(int exception_code);
 // Runs `convert_and_write`, the conversion of `field`'s text and its write. A value it
 // refuses marks the field (a red frame, the reason as its tooltip and accessible
 // description) until its text changes (the user edits it, or a read fills it), and
-// ends the handler as any refusal does.
+// ends the handler as any refusal does. A write the meter refuses with an exception
+// marks it the same way, and the handler goes on.
 void marking_refusal(QLineEdit* field, const std::function<void()>& convert_and_write,
                      FieldScale scale = {});
 void marking_refusal(const KeptEntry& field, const std::function<void()>& convert_and_write,

@@ -24,14 +24,17 @@ WriteOutcome outcome_of(int failure) {
 
 WriteOutcome checked_write(const std::function<void()>& write) {
     const int failed_before = failed_accesses_here();
+    const int losses_before = link_losses();
     try {
         write();
     } catch (const ValueRefused&) {
         return {WriteResult::refused};
     }
     if (failed_accesses_here() == failed_before) return {WriteResult::written};
-    WriteOutcome outcome = link_was_lost() ? WriteOutcome{WriteResult::link_lost}
-                                           : outcome_of(last_access_failure());
+    // the window may have closed the lost link already: the counter still tells
+    WriteOutcome outcome = link_was_lost() || link_losses() != losses_before
+                               ? WriteOutcome{WriteResult::link_lost}
+                               : outcome_of(last_access_failure());
     outcome.sent = last_access_sent();
     return outcome;
 }

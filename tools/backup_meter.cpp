@@ -61,7 +61,8 @@ std::optional<std::vector<uint16_t>> read_setting_words(const Setting& setting) 
 }
 
 std::optional<Backup> read_meter(const QString& identification,
-                                 const std::function<bool(int, int)>& step) {
+                                 const std::function<bool(int, int)>& step,
+                                 const std::function<bool(const Backup&)>& go_on) {
     const auto& table = settings_table();
     const int total = static_cast<int>(table.size());
     const BlockReads blocks(settings_plan());
@@ -69,12 +70,18 @@ std::optional<Backup> read_meter(const QString& identification,
     backup.identification = identification;
     backup.date = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     backup.program_version = QStringLiteral(KALMIR_VERSION);
+    bool reading = true;
     for (int i = 0; i < total; ++i) {
         if (!step(i, total)) return std::nullopt;
+        if (reading && go_on) reading = go_on(backup);
         const Setting& setting = table[i];
         SavedSetting s;
         s.reference = setting.reference;
         s.label = setting.label;
+        if (!reading) {
+            backup.settings.push_back(s);
+            continue;
+        }
         if (auto words = read_setting_words(setting)) {
             s.ok = true;
             s.words = *words;
@@ -125,7 +132,9 @@ namespace {
 const QString cancelled_text = QStringLiteral("восстановление отменено");
 
 // Each step first marks the setting as it stands should the step never end ("Отмена").
-void restore_one(Restored& r, RestoreReport& report) {
+// `losses`: link_losses() when the run began; the window may close a lost link at once,
+// so only the counter tells of a loss for sure.
+void restore_one(Restored& r, RestoreReport& report, int losses) {
     const Setting& setting = *find_setting(r.wanted.reference);
     r.result = RestoreResult::not_written;
     r.reason = cancelled_text;
@@ -146,8 +155,9 @@ void restore_one(Restored& r, RestoreReport& report) {
         if (write.unconfirmed()) r.result = RestoreResult::unconfirmed;
         r.reason = failure_text(write);
         if (write.ends_run())
-            report.stopped = write.result == WriteResult::link_lost ? RestoreStop::link_lost
-                                                                    : RestoreStop::no_link;
+            report.stopped = write.result == WriteResult::link_lost || link_losses() != losses
+                                 ? RestoreStop::link_lost
+                                 : RestoreStop::no_link;
         return;
     }
     r.result = RestoreResult::not_read_back;
@@ -155,7 +165,7 @@ void restore_one(Restored& r, RestoreReport& report) {
     r.read_back = read_setting_words(setting);
     if (!r.read_back) {
         r.reason.clear();
-        if (link_was_lost()) {
+        if (link_was_lost() || link_losses() != losses) {
             r.reason = failure_text({WriteResult::link_lost});
             report.stopped = RestoreStop::link_lost;
         }
@@ -175,10 +185,11 @@ RestoreReport restore_settings(const std::vector<SavedSetting>& chosen) {
             r.wanted = s;
             report.settings.push_back(r);
         }
+    const int losses = link_losses();
     try {
         for (Restored& r : report.settings) {
             if (report.stopped != RestoreStop::none) break;
-            restore_one(r, report);
+            restore_one(r, report, losses);
         }
     } catch (const SequenceCancelled&) {
         report.stopped = RestoreStop::cancelled;

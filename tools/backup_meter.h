@@ -17,9 +17,11 @@ std::optional<std::vector<uint16_t>> read_setting_words(const Setting& setting);
 
 // Reads every setting of the table in order. `step(done, total)` is called before
 // each read and after the last; it returns false to stop, and then the read
-// gives none.
+// gives none. `go_on(so_far)`, when given, is asked before each read: false ends the
+// reading there, and the backup holds the settings left as not read.
 std::optional<Backup> read_meter(const QString& identification,
-                                 const std::function<bool(int, int)>& step);
+                                 const std::function<bool(int, int)>& step,
+                                 const std::function<bool(const Backup&)>& go_on = nullptr);
 
 // A setting whose value differs between two backups (`left` a file, `right` the
 // meter or a second file); either side may be a failed read.

@@ -156,7 +156,8 @@ ChangeTexts change_texts(const change_log::Entry& e) {
 }
 
 QString change_log_csv(const std::vector<change_log::Entry>& entries) {
-    QString out = QStringLiteral("Время;Откуда;Страница;Настройка;Регистр;Было;Записано;Итог;Прибор\n");
+    QString out =
+        QStringLiteral("Время;Откуда;Страница;Настройка;Регистр;Было;Записано;Итог;Прибор\n");
     for (const change_log::Entry& e : entries) {
         const ChangeTexts t = change_texts(e);
         out += QStringList{t.time,

@@ -12,11 +12,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "link/meter_identity.h"
 #include "link/values.h"
 #include "state/config.h"
 #include "tabs/measure.h"
 #include "tabs/widgets.h"
-#include "link/meter_identity.h"
 #include "tools/monitor_settings.h"
 
 namespace {
@@ -207,6 +207,11 @@ void ChartWindow::take_cycle(const measure::Cycle& cycle) {
     }
     if (!log_->write(cycle))
         say(log_->error(), true);
+    else if (!log_->vanished_path().isEmpty())
+        say(QStringLiteral("Файл %1 удалён или перемещён во время записи. Идёт запись в новый "
+                           "файл: %2")
+                .arg(QDir::toNativeSeparators(log_->vanished_path()),
+                     QDir::toNativeSeparators(log_->current_path())));  // stays till a failure
     else if (log_->rows_written() == 1 || !record_status->styleSheet().isEmpty())
         say(QStringLiteral("Идёт запись: %1").arg(QDir::toNativeSeparators(log_->current_path())));
 }

@@ -53,28 +53,33 @@ QString write_new_file(const QString& path, const Backup& backup) {
     return reason;
 }
 
-// One meter: probe, read, write. False when the run must stop.
-bool save_one(FleetSaved& saved, int index, const QString& folder, FleetReport& report,
+// One meter: probe, read, write. False when the run must stop. `losses`: link_losses()
+// when the run began; the window closes a lost link at once, so link_was_lost() may be
+// false again by the time the run looks.
+bool save_one(FleetSaved& saved, int index, const QString& folder, FleetReport& report, int losses,
               const std::function<bool(int, int, int)>& step) {
+    const auto lost = [losses] { return link_was_lost() || link_losses() != losses; };
     if (!use_meter_address(saved.meter.address)) {
-        report.stopped = FleetStop::no_link;
+        report.stopped = lost() ? FleetStop::link_lost : FleetStop::no_link;
         return false;
     }
     if (!read_16(probe_reg).ok()) {
-        if (link_was_lost()) {
+        if (lost()) {
             report.stopped = FleetStop::link_lost;
             return false;
         }
         saved.result = FleetResult::silent;
         return true;
     }
-    auto backup = read_meter(saved.meter.identification,
-                             [&](int done, int total) { return step(index, done, total); });
+    // the reads after a loss would each fail: the reading ends at it
+    auto backup = read_meter(
+        saved.meter.identification, [&](int done, int total) { return step(index, done, total); },
+        [&](const Backup&) { return !lost(); });
     if (!backup) {
         report.stopped = FleetStop::cancelled;
         return false;
     }
-    if (link_was_lost()) {
+    if (lost()) {
         saved.result = FleetResult::not_written;
         saved.reason = QStringLiteral("связь потеряна при чтении");
         report.stopped = FleetStop::link_lost;
@@ -132,9 +137,11 @@ FleetReport save_fleet(const std::vector<FleetMeter>& meters, int home, const QS
         report.stopped = FleetStop::no_folder;
         return report;
     }
+    const int losses = link_losses();
     try {
         for (std::size_t i = 0; i < report.meters.size(); ++i)
-            if (!save_one(report.meters[i], static_cast<int>(i), run_folder, report, step)) break;
+            if (!save_one(report.meters[i], static_cast<int>(i), run_folder, report, losses, step))
+                break;
     } catch (const SequenceCancelled&) {
         report.stopped = FleetStop::cancelled;
     }

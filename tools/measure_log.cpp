@@ -1,5 +1,7 @@
 #include "measure_log.h"
 
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -64,9 +66,27 @@ QByteArray measure_log_row(const measure::Cycle& cycle, int value_count) {
 }
 
 MeasureLog::MeasureLog(const QString& folder, const QStringList& labels, int address)
-    : folder_(folder), address_(address), labels_(labels), header_(measure_log_header(labels) + '\n') {}
+    : folder_(folder),
+      address_(address),
+      labels_(labels),
+      header_(measure_log_header(labels) + '\n') {}
+
+bool MeasureLog::file_still_there() const {
+    struct stat open_file {};
+    struct stat named {};
+    if (::fstat(file_.handle(), &open_file) != 0) return false;
+    return open_file.st_nlink > 0 &&
+           ::stat(QFile::encodeName(file_.fileName()).constData(), &named) == 0 &&
+           named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino;
+}
 
 bool MeasureLog::open_for(const QDate& day, qint64 next_row) {
+    vanished_.clear();
+    // rows written into a file no longer in its folder would be lost when it closes
+    if (file_.isOpen() && !file_still_there()) {
+        vanished_ = file_.fileName();
+        file_.close();
+    }
     if (file_.isOpen() && day == day_ && size_ + next_row <= size_limit_) return true;
     file_.close();
     QDir().mkpath(folder_);

@@ -36,11 +36,15 @@ public:
     bool write(const measure::Cycle& cycle);
 
     QString current_path() const { return file_.fileName(); }
+    // The file the last write found gone from its folder (deleted or moved while open)
+    // and began anew in its place; empty when the last write found its file there.
+    QString vanished_path() const { return vanished_; }
     QString error() const { return error_; }
     int rows_written() const { return rows_; }
 
 private:
     bool open_for(const QDate& day, qint64 next_row);
+    bool file_still_there() const;
 
     QString folder_;
     int address_ = 0;
@@ -53,6 +57,7 @@ private:
     qint64 size_ = 0;
     int rows_ = 0;
     QString error_;
+    QString vanished_;
 };
 
 // The file name a day's log begins with: "izmereniya-2024-05-31.csv", then "-2", "-3"

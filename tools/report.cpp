@@ -98,21 +98,26 @@ int settings_read(const Backup& settings) {
 QString report_html(const ReportInput& input) {
     const Backup& b = input.settings;
     QString html = QStringLiteral("<html><body><h1>Отчёт о расходомере КАЛМИР КСИ</h1>");
-    html += pairs({
+    QList<std::pair<QString, QString>> header = {
         {QStringLiteral("Идентификация"), input.identification},
         {QStringLiteral("Серийный номер"),
          b.serial_number ? QString::number(*b.serial_number) : no_answer_text},
         {QStringLiteral("Сетевой адрес"), input.address},
         {QStringLiteral("Связь"), input.link},
         {QStringLiteral("Источник данных"), input.source},
-        // so that a report cut short by a lost link says so on its first page
+        // so that a report cut short says so, and why, on its first page
         {QStringLiteral("Прочитано настроек"),
          QStringLiteral("%1 из %2").arg(settings_read(b)).arg(settings_table().size())},
+    };
+    if (!input.reading_cut.isEmpty())
+        header.append({QStringLiteral("Чтение прервано"), input.reading_cut});
+    header += {
         {QStringLiteral("Дата и время отчёта"), input.made_at},
         {QStringLiteral("Версия программы"), QStringLiteral(KALMIR_VERSION)},
         {QStringLiteral("Инженер"), input.engineer},
         {QStringLiteral("Примечание"), input.note},
-    });
+    };
+    html += pairs(header);
     html += measurement_section(input);
     html += heading(QStringLiteral("Настройки"));
     QStringList pages;

@@ -28,6 +28,7 @@ struct ReportInput {
     QString no_measurement;  // why there is none
     // every setting, as read once from the meter or kept in the file
     Backup settings;
+    QString reading_cut;  // why the reading ended before the last setting; empty: it did not
     std::vector<change_log::Entry> changes;
 };
 
@@ -35,6 +36,10 @@ struct ReportInput {
 // for a read that failed, "нет в файле" for a file that lacks it.
 QString report_value(const Backup& settings, const Setting& setting);
 inline const QString no_answer_text = QStringLiteral("нет ответа");
+// Why a report's reading ended early.
+inline const QString link_lost_text = QStringLiteral("связь потеряна");
+inline const QString not_answering_text = QStringLiteral("прибор не отвечает");
+inline const QString stopped_answering_text = QStringLiteral("прибор перестал отвечать");
 
 // How many settings of the table hold a value (read, or kept in the file as read).
 int settings_read(const Backup& settings);

@@ -122,6 +122,16 @@ std::optional<measure::Cycle> ReportWindow::one_cycle(QProgressDialog& progress)
     return got;
 }
 
+namespace {
+
+// One read of the meter's address, never served from a block read before: is it there now?
+bool meter_answers() {
+    const BlockReads alone({});
+    return read_16(probe_reg).ok();
+}
+
+}  // namespace
+
 bool ReportWindow::report_from_meter(const QString& pdf_path) {
     if (!measurement_) {
         say(QStringLiteral("Отчёт не составлен: нет вкладки измерений"), true);
@@ -141,37 +151,72 @@ bool ReportWindow::report_from_meter(const QString& pdf_path) {
     progress.setMinimumDuration(0);
     progress.setValue(0);
     const int losses = link_losses();
-    input.measurement = one_cycle(progress);
-    if (!input.measurement) {
-        say(QStringLiteral("Отчёт не составлен: чтение прервано"));
-        return false;
+    const auto lost = [losses] { return link_losses() != losses; };
+    // a silent meter would cost every setting's response wait: one probe first, as the
+    // fleet save does, and no more exchanges when it goes unanswered
+    const bool answers = meter_answers();
+    if (answers) {
+        input.measurement = one_cycle(progress);
+        if (!input.measurement) {
+            say(QStringLiteral("Отчёт не составлен: чтение прервано"));
+            return false;
+        }
+    } else {
+        input.no_measurement =
+            QStringLiteral("Прибор не ответил на чтение измерений: значений нет.");
+        input.reading_cut = lost() ? link_lost_text : not_answering_text;
     }
-    auto settings = read_meter(input.identification, [&progress](int done, int) {
-        if (progress.wasCanceled()) return false;
-        progress.setValue(done + 1);  // lets the window and "Отмена" answer between reads
-        return !progress.wasCanceled();
-    });
+    int unanswered = 0;  // settings running that got no answer (an exception is one)
+    auto go_on = [&](const Backup& so_far) {
+        if (!input.reading_cut.isEmpty()) return false;
+        if (lost()) {
+            input.reading_cut = link_lost_text;
+            return false;
+        }
+        if (so_far.settings.empty() || so_far.settings.back().ok || last_access_failure() >= 100)
+            unanswered = 0;
+        else if (++unanswered >= 3) {
+            // three silent settings running: the probe tells a meter gone from a few holes
+            unanswered = 0;
+            if (!meter_answers()) {
+                input.reading_cut = lost() ? link_lost_text : stopped_answering_text;
+                return false;
+            }
+        }
+        return true;
+    };
+    auto settings = read_meter(
+        input.identification,
+        [&progress](int done, int) {
+            if (progress.wasCanceled()) return false;
+            progress.setValue(done + 1);  // lets the window and "Отмена" answer between reads
+            return !progress.wasCanceled();
+        },
+        go_on);
     if (!settings) {
         say(QStringLiteral("Отчёт не составлен: чтение прервано"));
         return false;
     }
     input.settings = std::move(*settings);
+    if (input.reading_cut.isEmpty() && lost()) input.reading_cut = link_lost_text;
     const QString meter = change_log::current_meter();
     for (const change_log::Entry& e : change_log::entries())
         if (e.meter == meter) input.changes.push_back(e);
-    const bool lost = link_losses() > losses;
     if (!write(input, pdf_path)) return false;
     const int read = settings_read(input.settings);
     const int all = static_cast<int>(settings_table().size());
-    if (!input.measurement->ok && read == 0)
-        say(QStringLiteral("Прибор не отвечает: отчёт %1 составлен без значений").arg(pdf_path),
+    if (!answers || (!input.measurement->ok && read == 0))
+        say(QStringLiteral("Прибор не отвечает: отчёт %1 составлен без значений%2")
+                .arg(QDir::toNativeSeparators(pdf_path), input.reading_cut == link_lost_text
+                                                             ? QStringLiteral("; связь потеряна")
+                                                             : QString()),
             true);
     else if (read < all)
         say(QStringLiteral("Отчёт сохранён: %1. Не прочитано настроек: %2 из %3%4")
                 .arg(QDir::toNativeSeparators(pdf_path))
                 .arg(all - read)
                 .arg(all)
-                .arg(lost ? QStringLiteral("; связь потеряна") : QString()),
+                .arg(input.reading_cut.isEmpty() ? QString() : "; " + input.reading_cut),
             true);
     return true;
 }

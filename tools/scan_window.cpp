@@ -211,7 +211,15 @@ void ScanWindow::list_found(const FoundMeter& meter) {
     found->setItem(row, 1,
                    new QTableWidgetItem(meter.rate == 0 ? QStringLiteral("шлюз")
                                                         : QString::number(meter.rate)));
-    found->setItem(row, 2, new QTableWidgetItem(meter.identification));
+    // an empty cell would pass for a meter without a name
+    auto* name = new QTableWidgetItem(
+        meter.identification.isEmpty() ? QStringLiteral("имя не прочитано") : meter.identification);
+    if (meter.identification.isEmpty()) {
+        QFont italic = name->font();
+        italic.setItalic(true);
+        name->setFont(italic);
+    }
+    found->setItem(row, 2, name);
     if (row == 0) found->selectRow(0);
 }
 
@@ -256,8 +264,9 @@ void ScanWindow::add_found() {
     const FoundAdded result = hooks_.add_found(found_meters_, line);
     QString text = QStringLiteral("В список «Прибор» добавлено приборов: %1").arg(result.added);
     if (result.elsewhere > 0)
-        text += QStringLiteral("; не добавлено %1: найдены не на той линии или скорости, "
-                               "что открытая связь")
+        text += QStringLiteral(
+                    "; не добавлено %1: найдены не на той линии или скорости, "
+                    "что открытая связь")
                     .arg(result.elsewhere);
     status->setText(text);
 }

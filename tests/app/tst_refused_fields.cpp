@@ -9,6 +9,7 @@
 #include "state/config.h"
 #include "support/fixture.h"
 #include "tabs/widgets.h"
+#include "tools/change_log_texts.h"
 
 namespace {
 
@@ -226,6 +227,55 @@ private slots:
         press(shown, "entrycontrastindicator");
         QCOMPARE(take_traffic(meter()), QStringList{"W 400191 30"});
         QVERIFY(!refusal_marked(entry));
+    }
+
+    // An exception answer is the meter's refusal: asked once, named in the change log and
+    // marked on the field; an unanswered write is tried again and leaves no mark.
+    void meter_refusal_marks_its_field_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("wire");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<QString>("outcome");
+        const QString write = QStringLiteral("W 400191 30");
+        QTest::newRow("exception 4") << int(sim::FaultKind::exception) << 4 << QStringList{write}
+                                     << "Прибор отказал, исключение 4"
+                                     << "не записано: прибор отказал, исключение 4";
+        QTest::newRow("exception 3") << int(sim::FaultKind::exception) << 3 << QStringList{write}
+                                     << "Прибор отказал, исключение 3"
+                                     << "не записано: прибор отказал, исключение 3";
+        QTest::newRow("no answer")
+            << int(sim::FaultKind::silence) << 0 << QStringList{write, write, write} << QString()
+            << "не записано: прибор не подтвердил";
+    }
+    void meter_refusal_marks_its_field() {
+        QFETCH(int, kind);
+        QFETCH(int, code);
+        QFETCH(QStringList, wire);
+        QFETCH(QString, mark);
+        QFETCH(QString, outcome);
+        MessageBoxCatcher boxes;
+        config::number_of_retries = 3;
+        QWidget* shown = page(indicator_page, -1);
+        auto* entry = find<QLineEdit>(shown, "contrast_indicator");
+        type_into(shown, "contrast_indicator", "30");
+        sim::Fault fault{sim::FaultKind(kind)};
+        fault.exception_code = uint8_t(code);
+        fault.function = sim::write_functions;
+        meter().set_fault(fault);
+        meter().clear_log();
+        press(shown, "entrycontrastindicator");
+        config::number_of_retries = 1;
+        QCOMPARE(take_traffic(meter()), wire);
+        QCOMPARE(refusal_marked(entry), !mark.isEmpty());
+        QCOMPARE(entry->toolTip(), mark);
+        QCOMPARE(entry->accessibleDescription(), mark);
+        QCOMPARE(entry->text(), QStringLiteral("30"));
+        const auto entries = change_log::entries();
+        QVERIFY(!entries.empty());
+        QCOMPARE(entries.back().reference, 400191);
+        QCOMPARE(change_texts(entries.back()).outcome, outcome);
+        QCOMPARE(boxes.seen, QStringList{});
     }
 
     // "-0" is what a user types for zero: the meter gets +0, not a negative zero.

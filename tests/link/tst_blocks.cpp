@@ -16,6 +16,8 @@
 #include <functional>
 
 #include "link/blocks.h"
+#include "link/change_log.h"
+#include "link/line_meters.h"
 #include "link/linklib.h"
 #include "link/registers.h"
 #include "link/traffic.h"
@@ -464,12 +466,13 @@ private slots:
                            "R 432775 2",  "I 332857 8",  "I 349233 2", "I 300039 12", "I 349209 2",
                            "I 349211 2",  "I 316396 3",  "I 316483 1", "I 349207 2"}
             << cycle_stopped;
-        QTest::newRow("measurement: a hole under a read, twice tried")
+        // an exception is the meter's answer: not asked again, whatever the tries
+        QTest::newRow("measurement: a hole under a read, two tries allowed")
             << "measure" << exception << 332803 << 332804 << 2
             << QStringList{"I 332799 2", "I 349237 2", "I 349231 2", "I 349205 2",
-                           "R 432775 2", "I 332801 2", "I 332803 2", "I 332803 2"}
-            << QStringList{"I 332793 18", "I 332799 2", "I 349205 34", "R 432775 2",
-                           "I 332801 2",  "I 332803 2", "I 332803 2"}
+                           "R 432775 2", "I 332801 2", "I 332803 2"}
+            << QStringList{"I 332793 18", "I 332799 2", "I 349205 34",
+                           "R 432775 2",  "I 332801 2", "I 332803 2"}
             << cycle_stopped;
         QTest::newRow("measurement: a silent meter")
             << "measure" << silence << 0 << 0 << 2 << QStringList{"I 332799 2", "I 332799 2"}
@@ -587,6 +590,70 @@ private slots:
 
         // another meter address has refused nothing
         QVERIFY(refused_blocks(2).empty());
+    }
+
+    // Values served from a block are what the meter holds, as a single read's are: the
+    // change log's "Было" of a following write comes from the block.
+    void block_reads_feed_the_change_log() {
+        meter().set_word(400137, 5);
+        meter().set_word(400138, 6);
+        config::block_reads = true;
+        change_log::clear();
+        {
+            const BlockReads blocks({{400137, 1}, {400138, 1}});
+            QCOMPARE(read_discrete(400137).text(), QStringLiteral("5"));
+            QCOMPARE(read_discrete(400138).text(), QStringLiteral("6"));
+        }
+        write_discrete(QStringLiteral("7"), 400138);
+        QCOMPARE(take_traffic(meter()), QStringList({"R 400137 2", "W 400138 7"}));
+        const auto entries = change_log::entries();
+        QCOMPARE(entries.size(), size_t(1));
+        QCOMPARE(entries.front().before, std::vector<uint16_t>{6});
+    }
+
+    // A block is refused for more than a pass only by the meter's word that it has no such
+    // registers (exceptions 1, 2, 3); silence, a busy meter (6) and a gateway (10, 11)
+    // may pass, so the next pass asks for the block again. A switch of meter forgets
+    // every refusal.
+    void only_no_such_registers_holds_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("held");
+        const int exception = int(sim::FaultKind::exception);
+        QTest::newRow("silent once") << int(sim::FaultKind::silence) << 0 << false;
+        QTest::newRow("busy, 6") << exception << 6 << false;
+        QTest::newRow("gateway path, 10") << exception << 10 << false;
+        QTest::newRow("gateway target, 11") << exception << 11 << false;
+        QTest::newRow("illegal function, 1") << exception << 1 << true;
+        QTest::newRow("illegal address, 2") << exception << 2 << true;
+        QTest::newRow("illegal value, 3") << exception << 3 << true;
+    }
+    void only_no_such_registers_holds() {
+        QFETCH(int, kind);
+        QFETCH(int, code);
+        QFETCH(bool, held);
+        config::block_reads = true;
+        sim::Fault once{sim::FaultKind(kind), 400137, 400138};
+        once.exception_code = uint8_t(code);
+        once.times = 1;
+        meter().set_fault(once);
+        auto pass = [] {
+            const BlockReads blocks({{400137, 1}, {400138, 1}});
+            return QStringList{read_discrete(400137).text(), read_discrete(400138).text()};
+        };
+        const QStringList values = {QString::number(meter().word(400137)),
+                                    QString::number(meter().word(400138))};
+        const QStringList block = {"R 400137 2"};
+        const QStringList singly = {"R 400137 1", "R 400138 1"};
+        QCOMPARE(pass(), values);
+        QCOMPARE(take_traffic(meter()), block + singly);
+        QCOMPARE(pass(), values);
+        QCOMPARE(take_traffic(meter()), held ? singly : block);
+        QCOMPARE(refused_blocks(1).size(), size_t(held ? 1 : 0));
+        QVERIFY(use_meter_address(1));
+        QVERIFY(refused_blocks(1).empty());
+        QCOMPARE(pass(), values);
+        QCOMPARE(take_traffic(meter()), block);
     }
 
     // A link library without block reads: the option changes nothing.

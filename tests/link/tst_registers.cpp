@@ -331,7 +331,7 @@ private slots:
         write_entry(QStringLiteral("-2.5"), 449467);
         QCOMPARE(read_entry(449467, format_float2), QStringLiteral("-2.50"));
         QCOMPARE(read_identification(1), QStringLiteral("КАЛМИР КСИ Ду50 01"));
-        QVERIFY(send_link_reset(1));
+        QCOMPARE(send_link_reset(), LinkReset::confirmed);
         QCOMPARE(int(far.meter.word(400147)), 7);
         const auto log = far.meter.log();
         QCOMPARE(wire(log), QStringList({"R 400001 1", "W 400147 7", "W 449467 49184 0",

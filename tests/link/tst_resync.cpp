@@ -146,18 +146,21 @@ private slots:
         qInfo("%d of 30 reads got through the noise", good);
     }
 
-    // Answers that do not belong to the request fail, and the retry gets the real one.
+    // Answers that do not belong to the request fail, and the retry gets the real one; an
+    // exception is the meter's own answer: final, never tried again.
     void answer_must_match_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("failure");
-        QTest::newRow("another meter's address") << int(sim::FaultKind::foreign) << 3;
-        QTest::newRow("one register short") << int(sim::FaultKind::short_answer) << 3;
-        QTest::newRow("bad CRC") << int(sim::FaultKind::bad_crc) << 2;
-        QTest::newRow("exception 2") << int(sim::FaultKind::exception) << 102;
+        QTest::addColumn<bool>("retried");
+        QTest::newRow("another meter's address") << int(sim::FaultKind::foreign) << 3 << true;
+        QTest::newRow("one register short") << int(sim::FaultKind::short_answer) << 3 << true;
+        QTest::newRow("bad CRC") << int(sim::FaultKind::bad_crc) << 2 << true;
+        QTest::newRow("exception 2") << int(sim::FaultKind::exception) << 102 << false;
     }
     void answer_must_match() {
         QFETCH(int, kind);
         QFETCH(int, failure);
+        QFETCH(bool, retried);
         QVERIFY(link->open(150, 1));
         meter().set_fault({sim::FaultKind(kind), 349237, 349237});
         QCOMPARE(read_entry_input(349237, format_int4), read_error);
@@ -166,9 +169,10 @@ private slots:
         // a single fault is absorbed by the retry
         meter().set_fault({sim::FaultKind(kind), 349237, 349237, 0ms, 2, 1});
         config::number_of_retries = 2;
-        QCOMPARE(read_entry_input(349237, format_int4), expected_text(1));
-        QCOMPARE(take_traffic(meter()),
-                 QStringList({"I 349237 2", "I 349231 2", "I 349237 2", "I 349237 2"}));
+        QCOMPARE(read_entry_input(349237, format_int4), retried ? expected_text(1) : read_error);
+        QStringList wire = {"I 349237 2", "I 349231 2", "I 349237 2"};
+        if (retried) wire << "I 349237 2";
+        QCOMPARE(take_traffic(meter()), wire);
     }
 
     // A write's echo must name the register written.

@@ -92,7 +92,7 @@ private slots:
     // The reset's echo is read by the MBAP length; the meter goes back to 19200 bit/s.
     void link_reset_over_tcp() {
         line->at(1).set_word(400003, 7);
-        QVERIFY(send_link_reset(1));
+        QCOMPARE(send_link_reset(), LinkReset::confirmed);
         QCOMPARE(int(line->at(1).word(400003)), 4);
         const auto log = line->host().log();
         QCOMPARE(log.size(), size_t(1));

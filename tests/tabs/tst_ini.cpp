@@ -11,8 +11,10 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "link/linklib.h"
 #include "link/registers.h"
 #include "link/sequence.h"
+#include "state/config.h"
 #include "support/fixture.h"
 #include "tabs/ini.h"
 #include "tabs/widgets.h"
@@ -427,6 +429,26 @@ private slots:
         QCOMPARE(message->accessibleDescription(), result.join(' '));
         QCOMPARE(message->styleSheet(),
                  result[0] == "Инициализация проведена" ? QString() : QStringLiteral("color: red"));
+    }
+
+    // The line hangs up and the window closes the lost link at once, as it does: the run
+    // still says the link was lost, not that there was none.
+    void lost_link_said_after_the_window_closed_it() {
+        meter().set_u32(332795, 0);
+        put({"100", "2305018", "Проведена", "5000000", "1.9", false, LampColor::green});
+        meter().set_fault({sim::FaultKind::hang_up, 449367, 449367});
+        watch_link_lost([] { config::c_program->close_connection(); });
+        press(tab, "entryinitialize");
+        watch_link_lost(nullptr);
+        QVERIFY(!link_was_lost());  // the close cleared it
+        QCOMPARE(take_traffic(meter()),
+                 initialization_traffic(100, 15.0f, 3.85f, "35 11258", 2).mid(0, 5));
+        QCOMPARE(find<QLabel>(tab, "initialization_result")->text().split('\n').mid(1),
+                 QStringList({"Записано: 4 из 19; не записано: 1; не выполнялось: 14. Связь "
+                              "потеряна.",
+                              "K0-: не записано: связь потеряна"}));
+        meter().stop();  // the line was hung up: the meter gets a new one
+        QVERIFY(meter().start());
     }
 
     // Each row is read twice, from two different states of the tab; "=" in `shown`

@@ -1,8 +1,9 @@
 // The link-settings reset of the main parameters page against a simulated meter:
-// the frame's bytes as the meter receives them, no frame without a link, the echo
-// checked and a bad one retried, the link usable right after, and never a frame inside
+// the frame's bytes as the meter receives them, no frame without a link, one frame
+// whether or not an echo comes, the link usable right after, and never a frame inside
 // a polling worker's exchange.
 #include <QByteArray>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTest>
 
@@ -100,37 +101,42 @@ private slots:
         press_reset();
         QTest::qWait(100);
         QVERIFY(meter().log().empty());
+        QCOMPARE(find<QLabel>(tab, "reset_status")->text(),
+                 QStringLiteral("Сброс не отправлен: нет связи"));
     }
 
-    // The echo is checked like any answer: a bad one is a failed try, made again, and
-    // the retry's good echo ends the reset; a meter that never echoes well gets every try.
-    void bad_echo_is_retried_data() {
+    // The reset goes out once whatever comes back: a meter may restart its link without
+    // echoing, and a second frame would reach it at settings it no longer has. A good
+    // echo confirms it; without one the page says so, with no error box, and the link
+    // answers the next read.
+    void sent_once_data() {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<int>("times");
-        QTest::addColumn<QStringList>("wire");
-        const QStringList once = {"RESET", "RESET", "R 400137 1"};
-        const QStringList thrice = {"RESET", "RESET", "RESET", "R 400137 1"};
-        QTest::newRow("good echo")
-            << int(sim::FaultKind::none) << 0 << QStringList{"RESET", "R 400137 1"};
-        QTest::newRow("bad CRC, once") << int(sim::FaultKind::bad_crc) << 1 << once;
-        QTest::newRow("another meter's, once") << int(sim::FaultKind::foreign) << 1 << once;
-        QTest::newRow("exception, once") << int(sim::FaultKind::exception) << 1 << once;
-        QTest::newRow("silent, once") << int(sim::FaultKind::silence) << 1 << once;
-        QTest::newRow("bad CRC, always") << int(sim::FaultKind::bad_crc) << -1 << thrice;
+        QTest::addColumn<QString>("status");
+        const QString confirmed = QStringLiteral("Сброс отправлен, прибор подтвердил");
+        const QString unconfirmed = QStringLiteral("Сброс отправлен, прибор не подтвердил");
+        QTest::newRow("echoes") << int(sim::FaultKind::none) << confirmed;
+        QTest::newRow("silent") << int(sim::FaultKind::silence) << unconfirmed;
+        QTest::newRow("bad CRC") << int(sim::FaultKind::bad_crc) << unconfirmed;
+        QTest::newRow("another meter's") << int(sim::FaultKind::foreign) << unconfirmed;
+        QTest::newRow("exception") << int(sim::FaultKind::exception) << unconfirmed;
     }
-    void bad_echo_is_retried() {
+    void sent_once() {
         QFETCH(int, kind);
-        QFETCH(int, times);
-        QFETCH(QStringList, wire);
+        QFETCH(QString, status);
+        MessageBoxCatcher boxes;
         link_opened_at(1);
         config::number_of_retries = 3;
         sim::Fault fault{sim::FaultKind(kind)};
-        fault.times = times;
         fault.function = 8;
         meter().set_fault(fault);
         press_reset();
+        auto* shown = find<QLabel>(tab, "reset_status");
+        QVERIFY(shown);
+        QCOMPARE(shown->text(), status);
+        QCOMPARE(shown->accessibleName(), status);
         QCOMPARE(read_discrete(400137).text(), QString::number(meter().word(400137)));
-        QCOMPARE(take_traffic(meter()), wire);
+        QCOMPARE(take_traffic(meter()), (QStringList{"RESET", "R 400137 1"}));
+        QCOMPARE(boxes.seen, QStringList{});
     }
 
     // The meter echoes the reset; the echo must not be taken for the answer to the

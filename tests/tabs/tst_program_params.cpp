@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "app/main_window.h"
+#include "link/blocks.h"
 #include "state/config.h"
 #include "support/fixture.h"
 #include "tabs/program_params.h"
@@ -189,6 +190,30 @@ private slots:
         QCOMPARE(meter().log().at(1).raw, std::vector<uint8_t>({0x01, 0x11, 0xC0, 0x2C}));
     }
 
+    // A block the meter refused is asked for again after a connect: the meter on the
+    // line may be another one, or one set up anew.
+    void connect_forgets_refused_blocks() {
+        QVERIFY(tab->submit());
+        config::block_reads = true;
+        const BlockPlan plan = {{400137, 1}, {400138, 1}};
+        meter().set_fault({sim::FaultKind::exception, 400137, 400138});
+        {
+            const BlockReads blocks(plan);
+            QVERIFY(!read_discrete(400137).ok());
+        }
+        QCOMPARE(refused_blocks(1).size(), size_t(1));
+        meter().clear_faults();
+        tab->close_connection();
+        QVERIFY(tab->submit());
+        QVERIFY(refused_blocks(1).empty());
+        meter().clear_log();
+        {
+            const BlockReads blocks(plan);
+            QCOMPARE(read_discrete(400137).text(), QString::number(meter().word(400137)));
+        }
+        QCOMPARE(take_traffic(meter()), QStringList{"R 400137 2"});
+    }
+
     void close_resets_the_tab() {
         QVERIFY(tab->submit());
         tab->button->click();  // "Закрыть"
@@ -273,23 +298,30 @@ private slots:
     }
 
     // An identification answer is checked like any other: a bad one is a failed try,
-    // made again, never a name. The link stays open: the probe answered.
+    // made again, never a name; an exception is the meter's answer, not asked again. The
+    // link stays open: the probe answered. The serial number is read after it.
     void bad_identification_is_never_a_name_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("times");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("tries");
         const QString name = QStringLiteral("КАЛМИР КСИ Ду50 01");
-        QTest::newRow("bad CRC, then good") << int(sim::FaultKind::bad_crc) << 1 << name;
-        QTest::newRow("another meter's, then good") << int(sim::FaultKind::foreign) << 1 << name;
-        QTest::newRow("exception, then good") << int(sim::FaultKind::exception) << 1 << name;
-        QTest::newRow("bad CRC, always") << int(sim::FaultKind::bad_crc) << -1 << QString();
-        QTest::newRow("another meter's, always") << int(sim::FaultKind::foreign) << -1 << QString();
-        QTest::newRow("exception, always") << int(sim::FaultKind::exception) << -1 << QString();
+        QTest::newRow("bad CRC, then good") << int(sim::FaultKind::bad_crc) << 1 << name << 2;
+        QTest::newRow("another meter's, then good")
+            << int(sim::FaultKind::foreign) << 1 << name << 2;
+        QTest::newRow("exception, then good")
+            << int(sim::FaultKind::exception) << 1 << QString() << 1;
+        QTest::newRow("bad CRC, always") << int(sim::FaultKind::bad_crc) << -1 << QString() << 2;
+        QTest::newRow("another meter's, always")
+            << int(sim::FaultKind::foreign) << -1 << QString() << 2;
+        QTest::newRow("exception, always")
+            << int(sim::FaultKind::exception) << -1 << QString() << 1;
     }
     void bad_identification_is_never_a_name() {
         QFETCH(int, kind);
         QFETCH(int, times);
         QFETCH(QString, name);
+        QFETCH(int, tries);
         sim::Fault only_id{sim::FaultKind(kind)};
         only_id.function = 17;
         only_id.times = times;
@@ -298,7 +330,9 @@ private slots:
         QCOMPARE(tab->answer_parsed, name);
         QCOMPARE(tab->answer_label->text(), QStringLiteral("Соединение\nустановлено"));
         QCOMPARE(tab->button->text(), QStringLiteral("Закрыть"));
-        QCOMPARE(take_traffic(meter()), QStringList({"R 400001 1", "ID", "ID", "R 432777 2"}));
+        QStringList wire = {"R 400001 1"};
+        for (int i = 0; i < tries; ++i) wire << "ID";
+        QCOMPARE(take_traffic(meter()), wire << "R 432777 2");
     }
 
     // Noise before every identification answer (the answer comes late, the noise keeps

@@ -15,8 +15,10 @@
 #include <functional>
 
 #include "link/sequence.h"
+#include "link/linklib.h"
 #include "link/registers.h"
 #include "link/traffic.h"
+#include "state/config.h"
 #include "support/fixture.h"
 #include "tools/backup_window.h"
 
@@ -273,6 +275,7 @@ private slots:
         QTest::addColumn<QStringList>("wire");
         QTest::addColumn<QString>("held");
         QTest::addColumn<QString>("summary");
+        QTest::addColumn<bool>("window_closes");  // the lost link at once, as the window does
         const QString ok = QStringLiteral("записано, прочитано обратно: совпадает");
         const QString not_tried = QStringLiteral("не выполнялось: восстановление остановлено");
         QTest::newRow("the port vanishes after the 3rd write")
@@ -282,28 +285,28 @@ private slots:
                            not_tried, not_tried, not_tried, not_tried}
             << QStringList{"WR", "WR", "WR", "W", "", "", "", ""} << "11100000"
             << "Записано и подтверждено: 3 из 8; не подтверждено: 1; не выполнялось: 4. Связь "
-               "потеряна.";
+               "потеряна." << false;
         QTest::newRow("one write answered with exception 4")
             << sim::Fault{FaultKind::exception, 400147, 400147, {}, 4, -1, 6}
             << QStringList{ok, ok, ok, "не записано: прибор отказал, исключение 4", ok, ok, ok, ok}
             << QStringList{"WR", "WR", "WR", "W", "WR", "WR", "WR", "WR"} << "11101111"
-            << "Записано и подтверждено: 7 из 8; не записано: 1";
+            << "Записано и подтверждено: 7 из 8; не записано: 1" << false;
         QTest::newRow("one write unanswered")
             << sim::Fault{FaultKind::silence, 416407, 416407, {}, 2, -1, 6}
             << QStringList{ok, ok, ok, ok, ok, ok, ok, "не подтверждено: нет ответа"}
             << QStringList{"WR", "WR", "WR", "WR", "WR", "WR", "WR", "W"} << "11111110"
-            << "Записано и подтверждено: 7 из 8; не подтверждено: 1";
+            << "Записано и подтверждено: 7 из 8; не подтверждено: 1" << false;
         // the meter took the write but its answer came garbled: not confirmed
         QTest::newRow("one write's answer garbled")
             << sim::Fault{FaultKind::bad_crc, 449467, 449467, {}, 2, -1, 16}
             << QStringList{ok, ok, ok, ok, "не подтверждено: ответ искажён", ok, ok, ok}
             << QStringList{"WR", "WR", "WR", "WR", "W", "WR", "WR", "WR"} << "11111111"
-            << "Записано и подтверждено: 7 из 8; не подтверждено: 1";
+            << "Записано и подтверждено: 7 из 8; не подтверждено: 1" << false;
         QTest::newRow("one read-back refused")
             << sim::Fault{FaultKind::exception, 400191, 400191, {}, 2, -1, 3}
             << QStringList{ok, ok, ok, ok, ok, "записано, прочитать обратно не удалось", ok, ok}
             << QStringList{"WR", "WR", "WR", "WR", "WR", "WR", "WR", "WR"} << "11111111"
-            << "Записано и подтверждено: 7 из 8; записано, не прочитано обратно: 1";
+            << "Записано и подтверждено: 7 из 8; записано, не прочитано обратно: 1" << false;
         QTest::newRow("the port vanishes at the 2nd read-back")
             << sim::Fault{FaultKind::hang_up, 400137, 400137, {}, 2, -1, 3}
             << QStringList{ok,        "записано, прочитать обратно не удалось: связь потеряна",
@@ -312,7 +315,26 @@ private slots:
                            not_tried, not_tried}
             << QStringList{"WR", "WR", "", "", "", "", "", ""} << "11000000"
             << "Записано и подтверждено: 1 из 8; записано, не прочитано обратно: 1; не "
-               "выполнялось: 6. Связь потеряна.";
+               "выполнялось: 6. Связь потеряна."
+            << false;
+        QTest::newRow("the port vanishes after the 3rd write, the window closing it")
+            << sim::Fault{FaultKind::hang_up, 400147, 400147}
+            << QStringList{ok,        ok,        ok,        "не подтверждено: связь потеряна",
+                           not_tried, not_tried, not_tried, not_tried}
+            << QStringList{"WR", "WR", "WR", "W", "", "", "", ""} << "11100000"
+            << "Записано и подтверждено: 3 из 8; не подтверждено: 1; не выполнялось: 4. Связь "
+               "потеряна."
+            << true;
+        QTest::newRow("the port vanishes at the 2nd read-back, the window closing it")
+            << sim::Fault{FaultKind::hang_up, 400137, 400137, {}, 2, -1, 3}
+            << QStringList{ok,        "записано, прочитать обратно не удалось: связь потеряна",
+                           not_tried, not_tried,
+                           not_tried, not_tried,
+                           not_tried, not_tried}
+            << QStringList{"WR", "WR", "", "", "", "", "", ""} << "11000000"
+            << "Записано и подтверждено: 1 из 8; записано, не прочитано обратно: 1; не "
+               "выполнялось: 6. Связь потеряна."
+            << true;
     }
     void restore_outcomes() {
         QFETCH(sim::Fault, fault);
@@ -320,6 +342,7 @@ private slots:
         QFETCH(QStringList, wire);
         QFETCH(QString, held);
         QFETCH(QString, summary);
+        QFETCH(bool, window_closes);
         const auto eight = eight_settings();
         for (const Restorable& r : eight) put_words(r.reference, r.in_file);
         QVERIFY(window->save_to(path("before.json")));
@@ -331,9 +354,17 @@ private slots:
         meter().set_fault(fault);
         meter().clear_log();
         const uint64_t before_restore = traffic::last_number();
+        if (window_closes) watch_link_lost([] { config::c_program->close_connection(); });
         press(window, "restoresettings");
+        watch_link_lost(nullptr);
+        if (window_closes) {
+            QVERIFY(!link_was_lost());  // the close cleared it
+            meter().stop();             // the line was hung up: the meter gets a new one
+            QVERIFY(meter().start());
+        }
 
-        QStringList traffic = {"R 432777 2"}, shown;
+        // the serial number first: the meter is the file's
+        QStringList traffic = {QStringLiteral("R 432777 2")}, shown;
         for (std::size_t i = 0; i < eight.size(); ++i) {
             const Restorable& r = eight[i];
             const Setting* s = find_setting(r.reference);

@@ -249,6 +249,33 @@ private slots:
         config::c_program->close_connection();
     }
 
+    // The gateway lets go half-way through a meter's settings and the window closes the
+    // lost link at once, as it does: the run still knows, writes no file of the half,
+    // and says so; nothing is asked after the loss.
+    void gateway_dropped_half_way() {
+        MeterLine gateway(true);
+        QCOMPARE(config::c_program->build_server_tcp(1, "127.0.0.1", gateway.tcp_port(), 0, 150000),
+                 0);
+        config::device_num = 1;
+        config::number_of_retries = 2;
+        watch_link_lost([] { config::c_program->close_connection(); });
+        // the probe, then 59 settings
+        gateway.host().set_fault({.kind = sim::FaultKind::drop_connection, .after = 60});
+        list({1, 7});
+        window->now = [] { return fixed_time; };
+        QTemporaryDir folder;
+        window->save_fleet_to(folder.path());
+        watch_link_lost(nullptr);
+        QVERIFY(!link_was_lost());  // the close cleared it
+        QCOMPARE(gateway.take().size(), 61);
+        QCOMPARE(window->status->text(),
+                 QStringLiteral("Сохранено приборов: 0 из 2; файл не записан: 1; не выполнялось: "
+                                "1. Связь потеряна."));
+        QCOMPARE(rows().value(0), QStringLiteral("1|КАЛМИР КСИ Ду50 01||файл не записан: связь "
+                                                 "потеряна при чтении"));
+        QVERIFY(run_folders(folder.path()).isEmpty());
+    }
+
     void nothing_to_save() {
         QCOMPARE(find<QPushButton>(window, "savefleet")->text(),
                  QStringLiteral("Сохранить все приборы"));

@@ -174,6 +174,32 @@ private slots:
                                                       QDate::currentDate().toString(Qt::ISODate)));
     }
 
+    // The file deleted while recording: the next row notices, begins a new file with its
+    // header in its place, and the window says so; no row goes into the deleted file.
+    void deleted_file_begins_anew() {
+        QString path;
+        int cycles = 0;
+        connect(window->tab1, &Tab1::cycle_read, this, [&](const measure::Cycle&) { ++cycles; });
+        start_polling();
+        QTRY_VERIFY_WITH_TIMEOUT(cycles >= 2, 20000);
+        path = chart->measure_log()->current_path();
+        QVERIFY(QFile::remove(path));
+        const int before = chart->measure_log()->rows_written();
+        QTRY_VERIFY_WITH_TIMEOUT(chart->measure_log()->rows_written() >= before + 2, 20000);
+        press(window->tab1, "stopread");
+        QTRY_VERIFY_WITH_TIMEOUT(!window->tab1->polling(), 10000);
+        QCOMPARE(chart->measure_log()->current_path(), path);
+        const QStringList lines = lines_on_disk(path);
+        QVERIFY(lines.value(0).startsWith("Время;"));
+        QCOMPARE(lines.size() - 1, chart->measure_log()->rows_written() - before);
+        const QString said = QStringLiteral(
+                                 "Файл %1 удалён или перемещён во время записи. Идёт запись в "
+                                 "новый файл: %1")
+                                 .arg(QDir::toNativeSeparators(path));
+        QCOMPARE(chart->record_status->text(), said);
+        QCOMPARE(chart->record_status->accessibleDescription(), said);
+    }
+
     // A cut line fails the cycle: its row has the mark and no values; a new start of
     // polling goes on in the same file.
     void cut_line_gives_a_mark() {
@@ -213,7 +239,8 @@ private slots:
         QTemporaryDir folder;
         MeasureLog log(folder.path(), window->tab1->cycle_labels());
         const QDateTime start(QDate(2031, 3, 14), QTime(23, 59, 50));
-        const qint64 row = measure_log_row(cycle_at(start.toMSecsSinceEpoch(), 1, 1), 34).size() + 1;
+        const qint64 row =
+            measure_log_row(cycle_at(start.toMSecsSinceEpoch(), 1, 1), 34).size() + 1;
         log.set_size_limit(measure_log_header(window->tab1->cycle_labels()).size() + 4 + 3 * row);
         for (int i = 0; i < 14; ++i)
             QVERIFY(log.write(cycle_at(start.toMSecsSinceEpoch() + i * 1000, i, i, i != 4)));

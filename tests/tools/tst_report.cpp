@@ -1,9 +1,13 @@
 // The meter's report against a simulated meter, read back from the PDF with pdftotext:
 // every setting of the table with the value its page would show, "нет ответа" for a
 // register the meter refuses, each register read once and nothing written; the
-// measurement snapshot with the lamps in words; no value at all from a silent meter;
+// measurement snapshot with the lamps in words; no value at all from a silent meter, and
+// no more than a probe's wait for it; a reading cut short says why on the first page;
 // a report from a saved file says what the report from the meter said.
+#include <sys/resource.h>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,11 +17,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
 #include <QTimer>
+#include <csignal>
 
 #include "link/change_log.h"
+#include "link/linklib.h"
+#include "link/registers.h"
 #include "link/sequence.h"
 #include "state/config.h"
 #include "support/fixture.h"
@@ -210,7 +215,7 @@ private slots:
     // "Отмена" during the report's measurement cycle ends it without a file and leaves
     // nothing of the report tied to the measurement tab.
     void cancelled_in_the_cycle() {
-        meter().set_fault({sim::FaultKind::silence});
+        meter().set_fault({.kind = sim::FaultKind::silence, .function = 4});  // the probe answers
         QTimer::singleShot(50, [] { cancel_sequence(); });
         bool made = true;
         run_guarded([&] { made = window->report_from_meter(path("cancelled.pdf")); });
@@ -274,8 +279,8 @@ private slots:
     // report complete.
     void link_lost_half_way() {
         const int half = static_cast<int>(settings_table().size()) / 2;
-        // the measurement cycle's 29 reads, then half of the settings
-        meter().set_fault({sim::FaultKind::hang_up, 0, 0, {}, 2, -1, {}, 29 + half});
+        // the probe, the measurement cycle's 29 reads, then half of the settings
+        meter().set_fault({sim::FaultKind::hang_up, 0, 0, {}, 2, -1, {}, 1 + 29 + half});
         QVERIFY(window->report_from_meter(path("cut.pdf")));
         const QString status = window->status->text();
         QVERIFY2(status.contains(QStringLiteral("Не прочитано настроек: %1 из %2; связь потеряна")
@@ -283,15 +288,16 @@ private slots:
                                      .arg(settings_table().size())),
                  qPrintable(status));
         const QStringList lines = pdf_lines(path("cut.pdf"));
-        QVERIFY(lines.contains(QStringLiteral("Прочитано настроек %1 из %2")
-                                   .arg(half)
-                                   .arg(settings_table().size())));
+        QVERIFY(lines.contains(
+            QStringLiteral("Прочитано настроек %1 из %2").arg(half).arg(settings_table().size())));
+        QVERIFY(lines.contains(QStringLiteral("Чтение прервано связь потеряна")));
         int shown = 0;
         every_setting(lines, [&](const Setting& s) {
             const auto& table = settings_table();
-            const auto at = std::find_if(table.begin(), table.end(),
-                                         [&](const Setting& t) { return t.reference == s.reference; }) -
-                            table.begin();
+            const auto at =
+                std::find_if(table.begin(), table.end(),
+                             [&](const Setting& t) { return t.reference == s.reference; }) -
+                table.begin();
             if (at >= half) return QStringLiteral("нет ответа");
             ++shown;
             return page_value(meter(), s);
@@ -300,6 +306,75 @@ private slots:
         link->close();  // the line was hung up: the meter gets a new one
         meter().stop();
         QVERIFY(meter().start());
+    }
+
+    // The gateway lets go half-way through the settings and the window closes the lost
+    // link at once, as it does: the report still knows, on its first page and in the
+    // window, and nothing is asked after the loss.
+    void gateway_dropped_half_way() {
+        sim::Options options;
+        options.tcp_port = 0;
+        sim::Meter gateway(options);
+        QVERIFY(gateway.start());
+        QCOMPARE(config::c_program->build_server_tcp(1, "127.0.0.1", gateway.tcp_port(), 0, 150000),
+                 0);
+        watch_link_lost([] { config::c_program->close_connection(); });
+        const int half = static_cast<int>(settings_table().size()) / 2;
+        // the probe, the measurement cycle's 29 reads, then half of the settings
+        gateway.set_fault({.kind = sim::FaultKind::drop_connection, .after = 1 + 29 + half});
+        const bool made = window->report_from_meter(path("dropped.pdf"));
+        watch_link_lost(nullptr);
+        QVERIFY(made);
+        QVERIFY(!link_was_lost());  // the close cleared it
+        QCOMPARE(gateway.log().size(), size_t(1 + 29 + half + 1));
+        const QString status = window->status->text();
+        QVERIFY2(status.endsWith(QStringLiteral("Не прочитано настроек: %1 из %2; связь потеряна")
+                                     .arg(settings_table().size() - half)
+                                     .arg(settings_table().size())),
+                 qPrintable(status));
+        const QStringList lines = pdf_lines(path("dropped.pdf"));
+        QVERIFY(lines.contains(
+            QStringLiteral("Прочитано настроек %1 из %2").arg(half).arg(settings_table().size())));
+        QVERIFY(lines.contains(QStringLiteral("Чтение прервано связь потеряна")));
+    }
+
+    // A silent meter costs the probe's tries, not every setting's wait: the report is
+    // made at once without values and says why on its first page and in the window.
+    void silent_meter_ends_at_the_probe() {
+        QVERIFY(link->open(150, 3));
+        meter().set_fault({sim::FaultKind::silence});
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(window->report_from_meter(path("silent.pdf")));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(take_traffic(meter()), QStringList({"R 400001 1", "R 400001 1", "R 400001 1"}));
+        QCOMPARE(window->status->text(),
+                 QStringLiteral("Прибор не отвечает: отчёт %1 составлен без значений")
+                     .arg(QDir::toNativeSeparators(path("silent.pdf"))));
+        const QStringList lines = pdf_lines(path("silent.pdf"));
+        QVERIFY(lines.contains(
+            QStringLiteral("Прочитано настроек 0 из %1").arg(settings_table().size())));
+        QVERIFY(lines.contains(QStringLiteral("Чтение прервано прибор не отвечает")));
+    }
+
+    // A meter that falls silent half-way: three settings running unanswered, then one
+    // probe, and the reading ends there, said so on the first page and in the window.
+    void meter_falls_silent_half_way() {
+        const int half = static_cast<int>(settings_table().size()) / 2;
+        meter().set_fault({.kind = sim::FaultKind::silence, .after = 1 + 29 + half});
+        QVERIFY(window->report_from_meter(path("fell.pdf")));
+        const QStringList traffic = take_traffic(meter());
+        QCOMPARE(traffic.size(), 1 + 29 + half + 3 + 1);
+        QCOMPARE(traffic.last(), QStringLiteral("R 400001 1"));
+        QVERIFY2(window->status->text().endsWith(
+                     QStringLiteral("Не прочитано настроек: %1 из %2; прибор перестал отвечать")
+                         .arg(settings_table().size() - half)
+                         .arg(settings_table().size())),
+                 qPrintable(window->status->text()));
+        const QStringList lines = pdf_lines(path("fell.pdf"));
+        QVERIFY(lines.contains(
+            QStringLiteral("Прочитано настроек %1 из %2").arg(half).arg(settings_table().size())));
+        QVERIFY(lines.contains(QStringLiteral("Чтение прервано прибор перестал отвечать")));
     }
 
     // A link lost once in the session and opened again: the next report reads the
@@ -316,7 +391,8 @@ private slots:
         QVERIFY(window->report_from_meter(path("again.pdf")));
         const QStringList lines = pdf_lines(path("again.pdf"));
         QVERIFY(lines.contains(QStringLiteral("Q, л/мин 42.500")));
-        QVERIFY(lines.contains(QStringLiteral("Прочитано настроек %1 из %1").arg(settings_table().size())));
+        QVERIFY(lines.contains(
+            QStringLiteral("Прочитано настроек %1 из %1").arg(settings_table().size())));
     }
 };
 

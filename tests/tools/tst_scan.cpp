@@ -11,9 +11,9 @@
 #include "app/main_window.h"
 #include "state/config.h"
 #include "support/fixture.h"
+#include "support/scan_rows.h"
 #include "tabs/program_params.h"
 #include "tabs/widgets.h"
-#include "support/scan_rows.h"
 #include "tools/scan_window.h"
 
 using namespace std::chrono_literals;
@@ -188,13 +188,13 @@ private slots:
     }
 
     // The identification answer is checked: a bad one is tried again, and a meter that
-    // never identifies itself well is listed without a name, never with a garbled one.
+    // never identifies itself well is listed as such, never with a garbled name.
     void bad_identification_is_never_a_name_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("times");
         QTest::addColumn<QString>("row");
         const QString named = QStringLiteral("12 19200 КАЛМИР КСИ Ду80 12");
-        const QString unnamed = QStringLiteral("12 19200 ");
+        const QString unnamed = QStringLiteral("12 19200 имя не прочитано");
         QTest::newRow("bad CRC, then good") << int(sim::FaultKind::bad_crc) << 1 << named;
         QTest::newRow("another meter's, then good") << int(sim::FaultKind::foreign) << 1 << named;
         QTest::newRow("bad CRC, always") << int(sim::FaultKind::bad_crc) << -1 << unnamed;

@@ -71,12 +71,14 @@ private slots:
         mark = traffic::last_number();
     }
 
-    // Each access under each fault: two tries, two requests, two entries that say why.
+    // Each access under each fault: two tries, two requests, two entries that say why; an
+    // exception is the meter's answer, final: one try.
     void tries_match_the_request_log_data() {
         QTest::addColumn<int>("fault");  // sim::FaultKind
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("access");
         QTest::addColumn<QString>("outcome");
+        QTest::addColumn<int>("tries");
         const std::pair<sim::FaultKind, QString> faults[] = {
             {sim::FaultKind::silence, "таймаут"},
             {sim::FaultKind::bad_crc, "ошибка CRC"},
@@ -88,9 +90,10 @@ private slots:
             for (const auto& [kind, outcome] : faults) {
                 for (int code : {2, 4}) {
                     if (kind != sim::FaultKind::exception && code != 2) continue;
-                    QString told = kind == sim::FaultKind::exception ? outcome.arg(code) : outcome;
+                    const bool exception = kind == sim::FaultKind::exception;
+                    QString told = exception ? outcome.arg(code) : outcome;
                     QTest::addRow("%s %s", access, qPrintable(told))
-                        << int(kind) << code << access << told;
+                        << int(kind) << code << access << told << (exception ? 1 : 2);
                 }
             }
         }
@@ -100,6 +103,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, access);
         QFETCH(QString, outcome);
+        QFETCH(int, tries);
         sim::Fault f;
         f.kind = sim::FaultKind(fault);
         f.exception_code = uint8_t(code);
@@ -112,7 +116,7 @@ private slots:
         if (access == "write_discrete_32") write_discrete_32(70000, 432775);
         QStringList expected;
         for (const QString& request : take_traffic(meter())) expected << request + " | " + outcome;
-        QCOMPARE(expected.size(), 2);
+        QCOMPARE(expected.size(), tries);
         QCOMPARE(lines(recorded()), expected);
         for (const auto& e : recorded()) {
             QCOMPARE(int(e.thread), int(traffic::ThreadKind::window));
@@ -217,16 +221,16 @@ private slots:
         meter().set_fault({sim::FaultKind::bad_crc, 0, 0, 0ms, 2, 1});
         read_discrete(400001);  // CRC, then ok
         meter().set_fault({sim::FaultKind::exception, 0, 0, 0ms, 3, 1});
-        read_discrete(400001);  // exception, then ok
+        read_discrete(400001);  // exception: the meter's answer, not asked again
         window.refresh();
         auto text = [&](const char* name) { return find<QLineEdit>(&window, name)->text(); };
-        QCOMPARE(window.model->rowCount(), 8);
-        QCOMPARE(text("requests"), QStringLiteral("8"));
-        QCOMPARE(text("answered"), QStringLiteral("5"));
+        QCOMPARE(window.model->rowCount(), 7);
+        QCOMPARE(text("requests"), QStringLiteral("7"));
+        QCOMPARE(text("answered"), QStringLiteral("4"));
         QCOMPARE(text("timeouts"), QStringLiteral("2"));
         QCOMPARE(text("crc_errors"), QStringLiteral("1"));
         QCOMPARE(text("exceptions"), QStringLiteral("1"));
-        QCOMPARE(text("failure_share"), QStringLiteral("50.0"));  // 4 of 8
+        QCOMPARE(text("failure_share"), QStringLiteral("57.1"));  // 4 of 7
         double worst = 0;
         for (const auto& e : window.model->entries())
             if (e.outcome != traffic::Outcome::timeout) worst = std::max(worst, e.round_trip_ms);
@@ -236,10 +240,10 @@ private slots:
         press(&window, "pause");
         read_discrete(400001);
         window.refresh();
-        QCOMPARE(window.model->rowCount(), 8);
+        QCOMPARE(window.model->rowCount(), 7);
         press(&window, "pause");  // "Продолжить": what came meanwhile comes in
-        QCOMPARE(window.model->rowCount(), 9);
-        QCOMPARE(window.model->data(window.model->index(8, 4), Qt::DisplayRole).toString(),
+        QCOMPARE(window.model->rowCount(), 8);
+        QCOMPARE(window.model->data(window.model->index(7, 4), Qt::DisplayRole).toString(),
                  QStringLiteral("400001"));
 
         QTemporaryDir dir;
@@ -248,12 +252,12 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
         QStringList saved = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(saved.size(), 10);
+        QCOMPARE(saved.size(), 9);
         QCOMPARE(saved[0], traffic::csv_header());
         QStringList outcomes;
         for (int i = 1; i < saved.size(); ++i) outcomes << saved[i].section(';', 7, 7);
         QCOMPARE(outcomes, QStringList({"ok", "ok", "таймаут", "таймаут", "ошибка CRC", "ok",
-                                        "исключение 3", "ok", "ok"}));
+                                        "исключение 3", "ok"}));
 
         press(&window, "clear");
         QCOMPARE(window.model->rowCount(), 0);
