@@ -28,6 +28,7 @@ QString text_of(const SavedSetting& s) { return s.ok ? s.value : read_error; }
 BackupWindow::BackupWindow(std::function<QString()> identification, QWidget* parent)
     : QWidget(parent, Qt::Window), identification_(std::move(identification)) {
     setWindowTitle(QStringLiteral("Настройки прибора"));
+    close_on_escape(this);
     setObjectName(QStringLiteral("settings_backup"));
     resize(900, 600);
     ask = [this](const QString& title, const QString& text) {
@@ -272,11 +273,12 @@ bool BackupWindow::meter_on_line_is_filed() {
         return false;
     }
     if (meter_->serial_number && *meter_->serial_number != *serial.value) {
-        report(QStringLiteral("Подключён другой прибор (серийный номер %1), чем при сравнении (%2): "
-                              "восстановление не выполнялось, сравните заново")
-                   .arg(*serial.value)
-                   .arg(*meter_->serial_number),
-               true);
+        report(
+            QStringLiteral("Подключён другой прибор (серийный номер %1), чем при сравнении (%2): "
+                           "восстановление не выполнялось, сравните заново")
+                .arg(*serial.value)
+                .arg(*meter_->serial_number),
+            true);
         forget_meter();
         return false;
     }

@@ -16,6 +16,7 @@
 ScanWindow::ScanWindow(ScanHooks hooks, QWidget* parent)
     : QWidget(parent, Qt::Window), hooks_(std::move(hooks)) {
     setWindowTitle(QStringLiteral("Поиск прибора"));
+    close_on_escape(this);
     resize(640, 560);
     scanner = new Scanner(this);
 
@@ -256,8 +257,9 @@ void ScanWindow::add_found() {
     const FoundAdded result = hooks_.add_found(found_meters_, line);
     QString text = QStringLiteral("В список «Прибор» добавлено приборов: %1").arg(result.added);
     if (result.elsewhere > 0)
-        text += QStringLiteral("; не добавлено %1: найдены не на той линии или скорости, "
-                               "что открытая связь")
+        text += QStringLiteral(
+                    "; не добавлено %1: найдены не на той линии или скорости, "
+                    "что открытая связь")
                     .arg(result.elsewhere);
     status->setText(text);
 }
