@@ -47,9 +47,10 @@ void scan_time(sim::Meter& meter) {
     double seconds = clock.nsecsElapsed() / 1e9;
     const double ratio = seconds / (plan.probes() * wait);
     std::printf(
-        "search, 247 addresses at 19200 bit/s, wait %.1f s: %.2f s, %.3f x 247 x wait "
+        "search, %d addresses at 19200 bit/s, wait %.1f s: %.2f s, %.3f x %d x wait "
         "(goal <= %.1f: %s; %d found)\n",
-        wait, seconds, ratio, goal, ratio <= goal ? "met" : "NOT met", found);
+        plan.probes(), wait, seconds, ratio, plan.probes(), goal, ratio <= goal ? "met" : "NOT met",
+        found);
 }
 
 void monitor_cost(sim::Meter& meter) {
