@@ -4,21 +4,27 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <set>
 
 #include "app/main_window.h"
+#include "link/sequence.h"
 #include "link/settings_table.h"
 #include "support/fixture.h"
 #include "tabs/add_params.h"
 #include "tabs/main_params.h"
 #include "tabs/widgets.h"
+#include "tools/backup_window.h"
 #include "tools/traffic_window.h"
 
 namespace {
@@ -160,6 +166,34 @@ private slots:
         window->tabs->setCurrentIndex(0);  // the connection tab has none: F5 does nothing
         QTest::keyClick(window, Qt::Key_F5);
         QCOMPARE(read.size(), 1);
+    }
+
+    // Escape is "Отмена" of a read under way, in the main window and in a tool window (which
+    // then stays open): the sequence ends at its wait, long before its reads would.
+    void escape_cancels_a_sequence() {
+        MeterLink link;
+        QVERIFY(link.open(900));
+        link.meter.set_fault({sim::FaultKind::silence});
+        MessageBoxCatcher boxes;
+        window->tabs->setCurrentIndex(3);
+        QTimer::singleShot(500, window, [this] { QTest::keyClick(window, Qt::Key_Escape); });
+        QElapsedTimer took;
+        took.start();
+        press(window->tab3, "readall");  // 14 reads of 0.9 s each, unanswered
+        QTRY_VERIFY_WITH_TIMEOUT(!sequence_running(), 3000);
+        QVERIFY2(took.elapsed() < 3000, qPrintable(QString::number(took.elapsed())));
+
+        press(window, "open_backup");
+        BackupWindow* backup = window->backup_window;
+        QVERIFY(QTest::qWaitForWindowActive(backup));
+        backup->ask = [](const QString&, const QString&) { return true; };
+        QTemporaryDir dir;
+        QTimer::singleShot(500, backup, [backup] { QTest::keyClick(backup, Qt::Key_Escape); });
+        took.restart();
+        QVERIFY(!backup->save_to(dir.filePath("settings.json")));
+        QVERIFY2(took.elapsed() < 4000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(backup->isVisible());
+        QVERIFY(!QFile::exists(dir.filePath("settings.json")));
     }
 
     // Escape closes a tool window.
