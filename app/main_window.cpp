@@ -198,12 +198,15 @@ void MainWindow::tab_changed(int position) {
 // Kept apart from the buttons: a button's text change would clear a shortcut of its own.
 void MainWindow::add_shortcuts() {
     auto* link_key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    // a key, like a click, does nothing while a read or write waits on the wire
     connect(link_key, &QShortcut::activated, this, [this] {
-        if (connect_button->isEnabled()) connect_button->click();
+        if (connect_button->isEnabled() && !sequence_running()) connect_button->click();
     });
     connect_button->setToolTip(QStringLiteral("Открыть или закрыть связь с прибором (Ctrl+O)"));
     auto* read_key = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    connect(read_key, &QShortcut::activated, this, [this] { read_all_on_page(); });
+    connect(read_key, &QShortcut::activated, this, [this] {
+        if (!sequence_running()) read_all_on_page();
+    });
 }
 
 void MainWindow::read_all_on_page() {
