@@ -63,6 +63,9 @@ private slots:
         QVERIFY(entry.contains("Type=Application"));
         QVERIFY(entry.contains("Exec=kalmir-monitor"));
         QVERIFY(entry.contains("Icon=kalmir-monitor"));
+        // named in the menu in Russian on a Russian desktop, and by what it is elsewhere
+        QVERIFY(entry.contains(QStringLiteral("Name[ru]=Монитор КАЛМИР КСИ")));
+        QVERIFY(entry.contains(QStringLiteral("GenericName=Flow meter service tool")));
         // the manual page where man finds it, of this version
         QProcess gunzip;
         gunzip.start("gzip", {"-dc", installed("share/man/man1/kalmir-monitor.1.gz")});
