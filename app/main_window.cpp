@@ -6,13 +6,16 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QShortcut>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/about.h"
 #include "app/busy_panel.h"
+#include "app/meter_selector.h"
 #include "app/user_settings.h"
 #include "link/change_log.h"
-#include "app/meter_selector.h"
 #include "link/linklib.h"
 #include "link/registers.h"
 #include "link/sequence.h"
@@ -105,6 +108,8 @@ MainWindow::MainWindow() {
     layout->addWidget(command_status);
     layout->addStretch(1);
 
+    add_shortcuts();
+
     connect(connect_button, &ActionButton::textWritten, this,
             &MainWindow::change_connection_params);
     connect(tab8->button, &ActionButton::textWritten, this, &MainWindow::change_connection);
@@ -117,8 +122,8 @@ MainWindow::MainWindow() {
     // a command pressed and never begun says so where the user looks, and why
     watch_commands_dropped([window](const QString& what, const QString& reason) {
         if (!window) return;
-        const QString text = QStringLiteral("«%1»: не выполнено: %2")
-                                 .arg(QString(what).replace('\n', ' '), reason);
+        const QString text =
+            QStringLiteral("«%1»: не выполнено: %2").arg(QString(what).replace('\n', ' '), reason);
         window->command_status->setText(text);
         window->command_status->setAccessibleName(text);
     });
@@ -185,8 +190,51 @@ void MainWindow::change_connection_params(const QString& text) {
 }
 
 void MainWindow::tab_changed(int position) {
+    if (config::tab_num == 1 && position != 1 && !leave_measurement(position)) return;
     config::tab_num = position;
     change_log::set_origin(tabs->tabText(position));  // where the next writes come from
+}
+
+// Kept apart from the buttons: a button's text change would clear a shortcut of its own.
+void MainWindow::add_shortcuts() {
+    auto* link_key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    // a key, like a click, does nothing while a read or write waits on the wire
+    connect(link_key, &QShortcut::activated, this, [this] {
+        if (connect_button->isEnabled() && !sequence_running()) connect_button->click();
+    });
+    connect_button->setToolTip(QStringLiteral("Открыть или закрыть связь с прибором (Ctrl+O)"));
+    auto* read_key = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(read_key, &QShortcut::activated, this, [this] {
+        if (!sequence_running()) read_all_on_page();
+    });
+}
+
+void MainWindow::read_all_on_page() {
+    QWidget* page = tabs->currentWidget();
+    if (!page) return;
+    for (auto* button : page->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Прочитать всё") && button->isVisible()) {
+            if (button->isEnabled()) button->click();
+            return;
+        }
+}
+
+// Another tab ends the measurement polling (its rule), and with it a running recording:
+// asked first, and the chart window says why the recording stopped.
+bool MainWindow::leave_measurement(int position) {
+    if (!chart_window || !chart_window->measure_log() || !tab1->polling()) return true;
+    const QString next = tabs->tabText(position);
+    if (!confirmed(this, QStringLiteral("Идёт запись измерений в файл. На вкладке «%1» опрос "
+                                        "«Измерения» закончится, и запись остановится. Перейти?")
+                             .arg(next))) {
+        const QSignalBlocker quiet(tabs);  // back where the polling goes on; tab_num stays
+        tabs->setCurrentIndex(1);
+        return false;
+    }
+    chart_window->stop_recording(
+        QStringLiteral("Запись остановлена: опрос «Измерения» закончен, открыта вкладка «%1»")
+            .arg(next));
+    return true;
 }
 
 QToolButton* MainWindow::create_more_menu() {
@@ -209,6 +257,10 @@ QToolButton* MainWindow::create_more_menu() {
         save_block_reads(on);
     });
     add_record_menu(menu);
+    menu->addSeparator();
+    about_action = menu->addAction(QStringLiteral("О программе"));
+    about_action->setObjectName(QStringLiteral("about"));
+    connect(about_action, &QAction::triggered, this, [this] { show_about(this); });
     more->setMenu(menu);
     return more;
 }

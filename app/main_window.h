@@ -62,6 +62,11 @@ public:
     QAction* report_action;
     ReportWindow* report_window = nullptr;
 
+    // "Ещё" → "О программе"
+    QAction* about_action;
+    // F5: the open page's "Прочитать всё", where it has one.
+    void read_all_on_page();
+
     ActionButton* connect_button;
     QLineEdit* channel_state;
     QLineEdit* device_name;
@@ -128,6 +133,8 @@ private:
 
     void show_link_state(const QString& text);
     QToolButton* create_more_menu();
+    void add_shortcuts();
+    bool leave_measurement(int position);
     void add_record_menu(QMenu* menu);
     bool mirroring_ = false;  // a watcher is writing the other button's text
     // the identity of the meter the pages were last read from (identity_key), and the

@@ -7,16 +7,17 @@
 // and pending delayed handlers (the doser's deferred commands) a page grows later, and
 // a delayed handler of the old page can never run against the new meter.
 #include <QEventLoop>
-#include <algorithm>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/main_window.h"
 #include "app/meter_selector.h"
-#include "link/frames.h"
 #include "link/change_log.h"
+#include "link/frames.h"
 #include "link/line_meters.h"
 #include "link/meter_identity.h"
 #include "link/sequence.h"
@@ -55,6 +56,10 @@ void renew(QTabWidget* tabs, Page*& page) {
 
 void MainWindow::wire_pages() {
     tab4->watch_fields();
+    for (int i = 0; i < tabs->count(); ++i)
+        for (auto* button : tabs->widget(i)->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Прочитать всё"))
+                button->setToolTip(QStringLiteral("Прочитать всё с прибора (F5)"));
     if (chart_window) chart_window->follow(tab1);
     if (report_window) report_window->follow(tab1);
 }
@@ -192,8 +197,9 @@ FoundAdded MainWindow::add_found_meters(const QList<FoundMeter>& found, const QS
             continue;
         }
         const auto listed = meter_selector->meters();
-        const bool known = std::any_of(listed.begin(), listed.end(),
-                                       [&](const LineMeter& m) { return m.address == meter.address; });
+        const bool known = std::any_of(listed.begin(), listed.end(), [&](const LineMeter& m) {
+            return m.address == meter.address;
+        });
         meter_selector->add({meter.address, meter.identification});
         if (!known) ++result.added;
     }

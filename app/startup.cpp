@@ -31,6 +31,10 @@ void install_qt_translation() {
 
 }  // namespace
 
+namespace {
+std::string loaded_from;
+}  // namespace
+
 bool start_monitor(std::string& error) {
     static LinkLibrary link;
     static bool loaded = false;
@@ -38,6 +42,7 @@ bool start_monitor(std::string& error) {
         const std::string path = find_link_library(error);
         if (path.empty()) return false;
         loaded = load_link_library(path.c_str(), link, error);
+        if (loaded) loaded_from = path;
     }
     if (!loaded) return false;
     config::reset();
@@ -50,3 +55,5 @@ bool start_monitor(std::string& error) {
     (void)translating;
     return true;
 }
+
+const std::string& link_library_loaded() { return loaded_from; }

@@ -9,3 +9,6 @@
 // texts in Russian (now, or when the application object is made). On failure returns
 // false with a one-line reason in `error`.
 bool start_monitor(std::string& error);
+
+// The path the link library was loaded from; empty before.
+const std::string& link_library_loaded();

@@ -103,19 +103,20 @@ int main(int argc, char** argv) {
 
     // bare wire time, then as on a real line: the meter's answer delay (register 400002)
     // and a USB adapter's latency tick
-    for (int baud : {19200, 115200}) {
-        for (int tick : {0, 1, 16}) {
-            for (int delay : {0, 50}) {
+    for (int baud : bench::cases({19200, 115200})) {
+        for (int tick : bench::cases({0, 1, 16})) {
+            for (int delay : bench::cases({0, 50})) {
                 bench::open_link(meter, baud);
                 meter.set_word(400002, uint16_t(delay));
                 meter.set_pacing({baud, true, tick});
                 std::printf("-- %d bit/s, adapter tick %d ms, answer delay %d ms\n", baud, tick,
                             delay);
-                const Figure cycle_single = measurement_cycle(meter, baud, false, 3.0);
-                const Figure cycle_blocks = measurement_cycle(meter, baud, true, 3.0);
+                const Figure cycle_single = measurement_cycle(meter, baud, false, bench::span(3.0));
+                const Figure cycle_blocks = measurement_cycle(meter, baud, true, bench::span(3.0));
                 report("measurement cycle", baud, cycle_single, cycle_blocks);
-                const Figure all_single = main_params_read_all(meter, baud, false, 3);
-                const Figure all_blocks = main_params_read_all(meter, baud, true, 3);
+                const Figure all_single =
+                    main_params_read_all(meter, baud, false, bench::rounds(3));
+                const Figure all_blocks = main_params_read_all(meter, baud, true, bench::rounds(3));
                 report("main parameters read-all", baud, all_single, all_blocks);
                 link.close_connection();
             }

@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
     Tab6 tab(nullptr);
     auto* readall = tab.findChild<QAbstractButton*>("readallcallibration");
 
-    for (int baud : {19200, 115200}) {
-        const int passes = baud == 19200 ? 5 : 15;
+    for (int baud : bench::cases({19200, 115200})) {
+        const int passes = bench::rounds(baud == 19200 ? 5 : 15);
         bench::open_link(meter, baud);
         readall->click();  // a pass to settle the line
         meter.clear_log();

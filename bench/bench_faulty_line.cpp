@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     if (!meter.start()) return 1;
     MainWindow window;
     window.show();
-    const char* response = argc > 1 ? argv[1] : "0.5";
+    const char* response = argc > 1 ? argv[1] : bench::quick() ? "0.1" : "0.5";
     if (!connect_window(window, meter, response)) return 1;
 
     // Longest stall: how late a 10 ms timer runs while the read-all waits on the wire.
@@ -82,13 +82,13 @@ int main(int argc, char** argv) {
     meter.clear_faults();
     window.tabs->setCurrentIndex(doser_tab_position);
     window.tab5->findChild<QAbstractButton*>("startread")->click();
-    wait_ms(1500);
+    wait_ms(int(bench::span(1.5) * 1000));
     meter.set_fault({sim::FaultKind::hang_up});
     wait_ms(1500);  // the line goes; the strip shows it
     const double cpu_before = cpu_seconds();
     QElapsedTimer wall;
     wall.start();
-    wait_ms(5000);
+    wait_ms(int(bench::span(5) * 1000));
     const double cpu = cpu_seconds() - cpu_before;
     std::printf(
         "doser worker on a hung-up line: %.1f %% of one core over %.1f s (whole process; "

@@ -94,13 +94,13 @@ int main(int argc, char** argv) {
     MainWindow window;
     window.show();
 
-    for (int baud : {19200, 0}) {
+    for (int baud : bench::cases({19200, 0})) {
         host.set_throttle_baud(baud);
         const char* pace = baud ? "paced to 19200 bit/s" : "bare (no wire time)";
         if (!connect_window(window, host, false)) return 1;
-        const double pty = bench::cycle_ms(window, host, 5.0);
+        const double pty = bench::cycle_ms(window, host, bench::span(5.0));
         if (!connect_window(window, host, true)) return 1;
-        const double tcp = bench::cycle_ms(window, host, 5.0);
+        const double tcp = bench::cycle_ms(window, host, bench::span(5.0));
         std::printf(
             "measurement cycle, %s: pty %.1f ms, Modbus TCP on loopback %.1f ms, ratio %.3f\n",
             pace, pty, tcp, tcp / pty);
@@ -115,18 +115,18 @@ int main(int argc, char** argv) {
             };
             window.meter_selector->add_button->click();
         }
-        const Switches idle = switches(window, host, 12, false);
+        const Switches idle = switches(window, host, bench::rounds(12), false);
         std::printf(
             "meter switch, %s, 19200 bit/s: %.2f exchanges, median %.1f ms (best %.1f, worst "
             "%.1f)\n",
             gateway ? "gateway" : "pty", idle.exchanges, idle.ms.median, idle.ms.best,
             idle.ms.worst);
         std::vector<double> rebuilds;
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < bench::rounds(10); ++i)
             rebuilds.push_back(bench::seconds_of([&] { window.rebuild_pages(); }) * 1000);
         std::printf("  of which building the eight pages anew: median %.1f ms\n",
                     bench::spread(rebuilds).median);
-        const Switches busy = switches(window, host, 12, true);
+        const Switches busy = switches(window, host, bench::rounds(12), true);
         std::printf(
             "  while the measurement tab polls (the worker ends after the exchange on the wire): "
             "median %.1f ms (worst %.1f), %.2f exchanges with the new meter; beyond the idle "

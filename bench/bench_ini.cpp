@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
         if (button->text() == "100") button->click();
     tab.findChild<QLineEdit*>("serial")->setText("2305017");
 
-    for (auto [baud, runs] : {std::pair{19200, 5}, std::pair{115200, 10}}) {
+    for (auto [baud, all_runs] : bench::cases({std::pair{19200, 5}, std::pair{115200, 10}})) {
+        const int runs = bench::rounds(all_runs);
         bench::open_link(meter, baud);
         std::vector<double> times;
         std::vector<sim::Request> one_sequence;

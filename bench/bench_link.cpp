@@ -72,9 +72,9 @@ int main(int argc, char** argv) {
     if (!meter.start()) return 1;
     bench::open_link(meter, 19200);
     std::printf("\none holding-register read (8-byte request, 7-byte answer), median:\n");
-    for (int baud : {0, 19200, 115200}) {
+    for (int baud : bench::cases({0, 19200, 115200})) {
         meter.set_throttle_baud(baud);
-        int n = baud == 0 ? 2000 : 200;
+        int n = bench::rounds(baud == 0 ? 2000 : 200);
         double t = read_round_trip(n);
         double modelled = bench::wire_seconds(8, 7, baud == 0 ? 19200 : baud);
         if (baud == 0)

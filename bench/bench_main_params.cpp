@@ -23,9 +23,9 @@ int main(int argc, char** argv) {
     meter.set_word(400156, 131);
     Tab2 page(nullptr);
     auto* readall = page.findChild<QAbstractButton*>("readall");
-    constexpr int runs = 7;
+    const int runs = bench::rounds(7);
 
-    for (int baud : {19200, 115200}) {
+    for (int baud : bench::cases({19200, 115200})) {
         bench::open_link(meter, baud);
         readall->click();  // warm-up
         meter.clear_log();

@@ -71,6 +71,8 @@ PollingFigures poll(MainWindow& window, QWidget* tab, int position, sim::Meter& 
     QEventLoop loop;
     QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
     loop.exec();
+    // a short span (the short mode) still takes in one whole cycle
+    QTest::qWaitFor([&] { return meter.log().size() >= size_t(per_cycle); }, 10000);
     auto log = meter.log();
     double elapsed = run.nsecsElapsed() / 1e9;
     tick.stop();
@@ -137,9 +139,9 @@ int main(int argc, char** argv) {
     window.show();
     QString port = QString::fromStdString(meter.port());
 
-    for (int baud : {19200, 115200}) {
+    for (int baud : bench::cases({19200, 115200})) {
         bench::open_link(meter, baud);
-        PollingFigures measure = poll(window, window.tab1, 1, meter, 29, baud, 5.0);
+        PollingFigures measure = poll(window, window.tab1, 1, meter, 29, baud, bench::span(5.0));
         double wire = bench::wire_seconds(measure.one_cycle, baud);
         std::printf(
             "%d bit/s, measurement cycle (29 reads): %.1f ms, %.3f x its wire time (%.1f ms)\n",
@@ -148,7 +150,7 @@ int main(int argc, char** argv) {
             "  worst lateness of a 10 ms UI timer while polling: %.2f ms (%d of %d ticks over 2 ms "
             "late)\n",
             measure.worst_timer_lateness_ms, measure.late_ticks, measure.ticks);
-        bench::Spread waits = handler_reads(window, meter, baud, 40);
+        bench::Spread waits = handler_reads(window, meter, baud, bench::rounds(40));
         std::printf(
             "  a read from the window while the measurement tab polls: median %.2f, worst %.2f "
             "of its own wire times\n",
@@ -160,7 +162,7 @@ int main(int argc, char** argv) {
                 "  the same 29 reads by mbpoll (a process each): %.1f ms, %.3f x wire time\n",
                 mb * 1000, mb / wire);
         bench::open_link(meter, baud);
-        PollingFigures doser = poll(window, window.tab5, 5, meter, 6, baud, 3.0);
+        PollingFigures doser = poll(window, window.tab5, 5, meter, 6, baud, bench::span(3.0));
         std::printf(
             "  doser cycle (6 reads): %.1f ms, %.3f x its wire time; worst UI timer lateness %.2f "
             "ms\n",

@@ -36,7 +36,7 @@ void report_against_backup(MainWindow& window, sim::Meter& meter) {
     BackupWindow backup([&window] { return window.device_name->text(); });
     window.open_report();
     std::vector<double> saves, reports;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < bench::rounds(3); ++i) {
         saves.push_back(bench::seconds_of([&] { backup.save_to(dir.filePath("s.json")); }));
         reports.push_back(bench::seconds_of(
             [&] { window.report_window->report_from_meter(dir.filePath("r.pdf")); }));
@@ -53,7 +53,7 @@ void logger_cost(MainWindow& window, sim::Meter& meter) {
     meter.set_throttle_baud(19200);
     window.open_chart();
     QTemporaryDir dir;
-    const int rounds = 3;
+    const int rounds = bench::rounds(3);
     const auto [off, on] = bench::cycles_without_and_with(
         window, meter, rounds, [&] { window.chart_window->start_recording(dir.path()); },
         [&] { window.chart_window->stop_recording(); });
@@ -77,7 +77,8 @@ void logger_cost(MainWindow& window, sim::Meter& meter) {
 
 void open_week(const QStringList& labels) {
     QTemporaryDir dir;
-    const int rows = 7 * 24 * 3600 * 3;  // 3 cycles a second for 7 days
+    // 3 cycles a second for 7 days (an hour in the short mode)
+    const int rows = (bench::quick() ? 3600 : 7 * 24 * 3600) * 3;
     const qint64 t0 = QDateTime(QDate(2031, 3, 10), QTime(0, 0)).toMSecsSinceEpoch();
     {
         MeasureLog log(dir.path(), labels);

@@ -35,6 +35,7 @@ void scan_time(sim::Meter& meter) {
     plan.port = QString::fromStdString(meter.port());
     plan.rates = {19200};
     plan.wait_s = wait;
+    if (bench::quick()) plan.last_address = 10;
     bool done = false;
     int found = 0;
     QObject::connect(&scanner, &Scanner::found, [&](const FoundMeter&) { ++found; });
@@ -44,11 +45,12 @@ void scan_time(sim::Meter& meter) {
     scanner.start(plan);
     while (!done) QTest::qWait(5);
     double seconds = clock.nsecsElapsed() / 1e9;
-    const double ratio = seconds / (247 * wait);
+    const double ratio = seconds / (plan.probes() * wait);
     std::printf(
-        "search, 247 addresses at 19200 bit/s, wait %.1f s: %.2f s, %.3f x 247 x wait "
+        "search, %d addresses at 19200 bit/s, wait %.1f s: %.2f s, %.3f x %d x wait "
         "(goal <= %.1f: %s; %d found)\n",
-        wait, seconds, ratio, goal, ratio <= goal ? "met" : "NOT met", found);
+        plan.probes(), wait, seconds, ratio, plan.probes(), goal, ratio <= goal ? "met" : "NOT met",
+        found);
 }
 
 void monitor_cost(sim::Meter& meter) {
@@ -58,7 +60,7 @@ void monitor_cost(sim::Meter& meter) {
     window.tab8->response_timeout->setText("0.5");
     window.submit_change();
     meter.set_throttle_baud(19200);
-    const int rounds = 3;
+    const int rounds = bench::rounds(3);
     const auto [closed, open] = bench::cycles_without_and_with(
         window, meter, rounds, [&] { window.open_traffic(); },
         [&] { window.traffic_window->close(); });

@@ -1,22 +1,30 @@
 #include "support.h"
 
+#include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTabWidget>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
-#include <QAbstractButton>
-#include <QEventLoop>
-#include <QTabWidget>
-#include <QTimer>
-
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "tabs/measure.h"
 #include "link/linklib.h"
 #include "state/config.h"
+#include "tabs/measure.h"
 
 namespace bench {
+
+bool quick() {
+    static const bool on = qEnvironmentVariable("KALMIR_BENCH_QUICK") == QStringLiteral("1");
+    return on;
+}
+
+int rounds(int n) { return quick() ? 1 : n; }
+
+double span(double seconds) { return quick() ? std::min(seconds, 0.5) : seconds; }
 
 bool start_config() {
     std::string error;
@@ -87,9 +95,9 @@ CyclePair cycles_without_and_with(MainWindow& window, sim::Meter& meter, int rou
                                   const std::function<void()>& off) {
     CyclePair pair;
     for (int i = 0; i < rounds; ++i) {
-        pair.without_ms += cycle_ms(window, meter, 4);
+        pair.without_ms += cycle_ms(window, meter, span(4));
         on();
-        pair.with_ms += cycle_ms(window, meter, 4);
+        pair.with_ms += cycle_ms(window, meter, span(4));
         off();
     }
     pair.without_ms /= rounds;

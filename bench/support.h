@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "meter.h"
@@ -11,6 +12,20 @@
 class MainWindow;
 
 namespace bench {
+
+// The short mode (KALMIR_BENCH_QUICK=1, `scripts/bench --quick`, run by CTest): each
+// benchmark runs once through in its shortest form, so one that no longer runs is seen.
+// Its figures are not worth reading.
+bool quick();
+// `n` rounds, one in the short mode.
+int rounds(int n);
+// `seconds` of polling or waiting, half a second at most in the short mode.
+double span(double seconds);
+// The cases a benchmark goes through, the first alone in the short mode.
+template <class T>
+std::vector<T> cases(std::initializer_list<T> all) {
+    return quick() ? std::vector<T>{*all.begin()} : std::vector<T>(all);
+}
 
 // Milliseconds of one measurement cycle of the window's measurement tab, polled for
 // `seconds` after its first whole cycle, counted from the requests `meter` received.

@@ -1,5 +1,7 @@
-// Screenshots of the main window and the three tool windows against simulated
-// meters, and of the connection tab on a Modbus TCP gateway, for the README. Run by
+// Screenshots of the main window and the three tool windows against the simulated
+// meters `scripts/run --fleet` starts (addresses 1, 7 and 12 on one line, paced to 19200
+// bit/s, served as a gateway at 127.0.0.1:1502), and of the main window on that gateway,
+// for the README: the reader who starts the same set-up sees the same. Run by
 // scripts/screenshots from the build folder:
 //   QT_QPA_PLATFORM=offscreen ./docs/screenshots <folder>
 #include <QApplication>
@@ -9,6 +11,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <memory>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/meter_selector.h"
@@ -30,6 +34,9 @@ bool save(QWidget* window, const QString& folder, const char* name) {
     return ok;
 }
 
+// The gateway `scripts/run --fleet` serves.
+constexpr uint16_t fleet_tcp_port = 1502;
+
 template <class Done>
 void wait_until(Done done, int ms) {
     for (int waited = 0; !done() && waited < ms; waited += 20) QTest::qWait(20);
@@ -46,23 +53,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    sim::Options first_options;
-    first_options.live = true;
-    first_options.tcp_port = 0;  // the line also behind a gateway
-    sim::Meter first(first_options);
-    sim::Options second_options;
-    second_options.slave = 12;
-    second_options.identification = "КАЛМИР КСИ Ду80 12";
-    sim::Meter second(second_options);
-    first.share_line(second);
-    if (!first.start()) return 1;
+    sim::Options base;
+    base.live = true;
+    base.tcp_port = fleet_tcp_port;
+    const uint8_t addresses[] = {1, 7, 12};
+    std::vector<std::unique_ptr<sim::Meter>> meters;
+    for (int i = 0; i < 3; ++i)
+        meters.push_back(std::make_unique<sim::Meter>(sim::meter_on_line(base, i, addresses[i])));
+    sim::Meter& first = *meters[0];
+    for (int i = 1; i < 3; ++i) first.share_line(*meters[size_t(i)]);
+    if (!first.start()) {
+        std::fprintf(stderr, "cannot start the simulated meters (is port %d taken?)\n",
+                     int(fleet_tcp_port));
+        return 1;
+    }
     QString port = QString::fromStdString(first.port());
     first.set_throttle_baud(19200);
 
     MainWindow window;
     window.show();
 
-    // the search over the first addresses finds both meters
+    // the search over the first addresses finds the three meters
     window.open_scan();
     ScanWindow* scan = window.scan_window;
     scan->port->setEditText(port);
@@ -87,7 +98,7 @@ int main(int argc, char** argv) {
     window.tab1->stopread();
     wait_until([&] { return !window.tab1->polling(); }, 10000);
 
-    // the same meters through the gateway, both in the strip's "Прибор" list
+    // the same meters through the gateway, all three in the strip's "Прибор" list
     window.close_connection();
     Tab8* tab = window.tab8;
     tab->link_line->setCurrentIndex(1);  // "Сетевой шлюз (Modbus TCP)"
@@ -95,8 +106,10 @@ int main(int argc, char** argv) {
     tab->gateway_port->setText(QString::number(first.tcp_port()));
     window.tabs->setCurrentIndex(0);
     window.submit_change();
-    window.meter_selector->ask_address = []() -> std::optional<int> { return 12; };
-    window.meter_selector->add_button->click();
+    for (int address : {7, 12}) {
+        window.meter_selector->ask_address = [address]() -> std::optional<int> { return address; };
+        window.meter_selector->add_button->click();
+    }
     // and the link moved over to it
     const int twelve = window.meter_selector->list->count() - 1;
     window.meter_selector->list->setCurrentIndex(twelve);

@@ -47,6 +47,29 @@ void Tab3::create_cont() {
     page->addLayout(right, 1, 1);
     page->setRowStretch(2, 1);
     page->setColumnStretch(2, 1);
+    register_tips(this, {{"const_filter_list", {const_filter_reg}},
+                         {"entrynumberobject", {const_filter_reg}},
+                         {"entryresist", {start_calibration_reg}},
+                         {"empty_pipe", {empty_pipe_reg}},
+                         {"ascending", {ascending_reg}},
+                         {"entryascending", {empty_pipe_reg, ascending_reg}},
+                         {"ns_empty_pipe", {ns_empty_pipe_reg}},
+                         {"conductivity", {conductivity_reg}},
+                         {"entryconductivity", {ns_empty_pipe_reg, conductivity_reg}},
+                         {"enabled_empty_pipe", {enabled_empty_pipe_reg}},
+                         {"entryemptypipe", {enabled_empty_pipe_reg}},
+                         {"enabling_measurement_list", {enabling_measurement_reg}},
+                         {"entryenablingmeasurement", {enabling_measurement_reg}},
+                         {"algoritm_compensation_list", {algoritm_compensation_reg}},
+                         {"entryalgoritmcompensation", {algoritm_compensation_reg}},
+                         {"calculation_weight_list", {calculation_weight_reg}},
+                         {"entrycalculationweight", {calculation_weight_reg}},
+                         {"density", {density_reg}},
+                         {"entrydensity", {density_reg}},
+                         {"password_permissin", {password_permissin_reg}},
+                         {"entrypasswordpermissin", {password_permissin_reg}},
+                         {"enabled_password", {enabled_password_reg}},
+                         {"entrypassword", {enabled_password_reg}}});
 }
 
 QWidget* Tab3::create_conductivity() {

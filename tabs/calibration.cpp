@@ -127,6 +127,38 @@ void Tab6::create_cont() {
     right->addStretch(1);
     page->addLayout(right, 1, 1);
     page->setColumnStretch(2, 1);
+    const auto& c = coefficient_regs;
+    const auto& b = callibration_ranges_regs;
+    register_tips(
+        this, {{"serial_number_callibration", {serial_number_callibration_reg}},
+               {"entryserialnumbercallibration", {serial_number_callibration_reg}},
+               {"diameter_callibration_list", {diameter_callibration_reg}},
+               {"entrydiameter", {diameter_callibration_reg}},
+               {"entrydiametercallibration", {b[0], b[1], b[2], b[3], b[4], b[5]}},
+               {"entryk0", {c[0], c[1], c[2], c[3]}},
+               {"entryk1", {c[4], c[5], c[6], c[7]}},
+               {"entryk2", {c[8], c[9], c[10], c[11]}},
+               {"auto_callibration_list", {auto_callibration_reg}},
+               {"entryautocallibration", {auto_callibration_reg}},
+               {"const_filter_list", {const_filter_reg}},
+               {"entryconstfilter", {const_filter_reg}},
+               {"reference_stage", {reference_stage_reg}},
+               {"entryreferencestage", {reference_stage_reg}},
+               {"entrysavereferencestage", {save_reference_stage_reg}},
+               {"init_vv_list", {init_vv_reg}},
+               {"entryinitvv", {init_vv_reg}},
+               {"entryreferenceparamswrite", {R1_reg, R2_reg, L1_reg, L2_reg, kus_reg}},
+               {"callibration_current", {callibration_current_reg}},
+               {"entrycallibrationcurrent", {callibration_current_reg}},
+               {"entrymeasurecurrent", {current0_reg, current4_reg, current5_reg, current20_reg}},
+               {"callibration_current_exit_list", {callibration_current_exit_reg}},
+               {"entrycallibrationcurrentexit", {callibration_current_exit_reg}},
+               {"callibration_connect", {callibration_connect_reg}},
+               {"test_consumption", {test_consumption_reg}},
+               {"entrytestconsumption", {callibration_connect_reg, test_consumption_reg}},
+               {"time_work", {time_work_reg}},
+               {"entrytimework", {time_work_reg}},
+               {"entryresetvolumes", {reset_volumes_reg}}});
 }
 
 QWidget* Tab6::create_header() {
@@ -161,6 +193,7 @@ QWidget* Tab6::create_coefficients() {
         field->setAccessibleName(QStringLiteral("Граница диапазона %1, %Qнаиб.").arg(i + 1));
         field->setMaximumWidth(70);
         callibration_ranges[i] = field;
+        register_tip(field, {callibration_ranges_regs[i]});
         grid(ranges)->addWidget(field, 0, i);
     }
     grid(ranges)->addWidget(
@@ -181,6 +214,7 @@ QWidget* Tab6::create_coefficients() {
             auto* field = make_entry(coefficient_names[at], coefficient_defaults[at], flow);
             field->setMaximumWidth(110);
             coefficients[at] = field;
+            register_tip(field, {coefficient_regs[at]});
             if (k == 2) {  // the rule between the "+" and the "-" pair
                 form->addWidget(make_separator(flow), row++, 0, 1, 2);
             }

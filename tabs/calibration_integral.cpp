@@ -63,6 +63,7 @@ QWidget* Tab6::create_current_output() {
         auto* field = make_entry(c.name, QStringLiteral("0"), measured);
         field->setMaximumWidth(100);
         measured_currents[i] = field;
+        register_tip(field, {c.reg});
         grid(measured)->addWidget(label_for(field, c.label, measured), int(i), 0);
         grid(measured)->addWidget(field, int(i), 1);
     }

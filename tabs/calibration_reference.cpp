@@ -111,6 +111,7 @@ QWidget* Tab6::create_reference_params() {
         auto* field = make_entry(p.name, p.initial, frame);
         field->setMaximumWidth(90);
         reference_params[i] = field;
+        register_tip(field, {p.reg});
         form->addWidget(label_for(field, p.label, frame), p.row, p.column);
         form->addWidget(field, p.row, p.column + 1);
     }

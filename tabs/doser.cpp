@@ -90,6 +90,18 @@ void Tab5::create_doser_param() {
     layout->addWidget(settings, 0, 1, Qt::AlignTop);
     layout->setColumnStretch(2, 1);
     layout->setRowStretch(1, 1);
+    const auto& d = dose_regs;
+    register_tips(this,
+                  {{"choosed_dose", {choosed_dose_reg}},
+                   {"entrychooseddose", {choosed_dose_reg}},
+                   {"entrychooseddose1", {d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]}},
+                   {"entrychooseddose2", {d[8], d[9], d[10], d[11], d[12], d[13], d[14], d[15]}},
+                   {"startdosing", {dosing_command_reg}},
+                   {"stopdosing", {dosing_command_reg}},
+                   {"calibration", {doser_calibration_reg}},
+                   {"entrycalibration", {doser_calibration_reg}},
+                   {"fact_value", {fact_value_reg}},
+                   {"entryfactvalue", {fact_value_reg}}});
 }
 
 QWidget* Tab5::create_state() {
@@ -134,8 +146,8 @@ QWidget* Tab5::create_state() {
                                    frame, [this] { startread(); });
     // a stop sends nothing: it acts at once, ahead of the queue, and withdraws a start
     // still waiting there
-    stopread_button = make_button(QStringLiteral("Стоп чтения"), QStringLiteral("stopread"), frame,
-                                  nullptr);
+    stopread_button =
+        make_button(QStringLiteral("Стоп чтения"), QStringLiteral("stopread"), frame, nullptr);
     connect(stopread_button, &QPushButton::clicked, this, [this] { stopread(); });
     layout->addWidget(startread_button, row, 0, 1, 2);
     layout->addWidget(stopread_button, row, 2, 1, 3);
@@ -152,6 +164,7 @@ QWidget* Tab5::create_dose_list(QWidget* parent) {
         lamps[index] =
             new Lamp(QStringLiteral("lamp_dose%1").arg(n), choosed_dose_list[index], frame);
         doses[index] = make_entry(QStringLiteral("dose%1").arg(n), initial_number, frame);
+        register_tip(doses[index], {dose_regs[index]});
         const QString text = QStringLiteral("Доза №%1, %2").arg(n).arg(index < 8 ? "м3" : "т");
         layout->addWidget(lamps[index], row, column);
         layout->addWidget(label_for(doses[index], text, frame), row, column + 1);
@@ -340,10 +353,10 @@ void Tab5::entryreadall() {
 void Tab5::write_presets(int first) {
     talk(first == 0 ? QStringLiteral("Запись доз 1–8") : QStringLiteral("Запись доз 9–16"),
          [this, first] {
-        sequence_total(8);
-        for (int index = first; index < first + 8; ++index)
-            write_entry(doses[index], dose_regs[index]);
-    });
+             sequence_total(8);
+             for (int index = first; index < first + 8; ++index)
+                 write_entry(doses[index], dose_regs[index]);
+         });
 }
 
 void Tab5::entrychooseddose1() { write_presets(0); }

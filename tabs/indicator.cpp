@@ -52,6 +52,28 @@ void Tab4::create_cont() {
     page->addWidget(create_block(), 2, 1, Qt::AlignTop);
     page->setRowStretch(3, 1);
     page->setColumnStretch(2, 1);
+    register_tips(this, {{"enabled_Flow_units", {Flow_units_reg}},
+                         {"entryFlowunits", {Flow_units_reg}},
+                         {"enabled_Volume_units", {Volume_units_reg}},
+                         {"entryVolumeunits", {Volume_units_reg}},
+                         {"enabled_Resist_units", {Resist_units_reg}},
+                         {"entryResisteunits", {Resist_units_reg}},
+                         {"contrast_indicator", {contrast_indicator_reg}},
+                         {"entrycontrastindicator", {contrast_indicator_reg}},
+                         {"contrast_range_list", {contrast_range_reg}},
+                         {"entrycontrastrange", {contrast_range_reg}},
+                         {"enabled_first_string", {first_string_reg}},
+                         {"entryfirststring", {first_string_reg}},
+                         {"enabled_second_string", {second_string_reg}},
+                         {"entrysecondstring", {second_string_reg}},
+                         {"Q100", {Q100_reg}},
+                         {"entryq100", {Q100_reg}},
+                         {"block_keyboard_list", {block_keyboard_reg}},
+                         {"entryblockkeyboard", {block_keyboard_reg}},
+                         {"writeall",
+                          {Flow_units_reg, Volume_units_reg, Resist_units_reg,
+                           contrast_indicator_reg, contrast_range_reg, first_string_reg,
+                           second_string_reg, Q100_reg, block_keyboard_reg}}});
 }
 
 QWidget* Tab4::create_display() {

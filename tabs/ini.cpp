@@ -222,6 +222,15 @@ void Tab7::create_cont() {
     side->setRowStretch(row, 1);
     page->addLayout(side);
     page->addStretch(1);
+    register_tips(this, {{"diameter", {diameter_ini_reg}},
+                         {"serial", {serial_reg}},
+                         {"ksi", {ksi_reg}},
+                         {"entryinitialize",
+                          {diameter_ini_reg, koe_kp_reg_uv1_reg, koe_kp_reg_uv2_reg,
+                           KOplussmall_reg, KOminussmall_reg, POplussmall_reg, POminussmall_reg,
+                           K1plussmall_reg, K1minussmall_reg, P1plussmall_reg, P1minussmall_reg,
+                           K2plussmall_reg, K2minussmall_reg, P2plussmall_reg, P2minussmall_reg,
+                           serial_reg, number_object_reg, pi_ini_reg, ksi_reg}}});
 }
 
 QWidget* Tab7::create_diameter() {

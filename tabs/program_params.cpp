@@ -53,7 +53,8 @@ Tab8::Tab8(QWidget* parent) : QFrame(parent) { create_cont(); }
 
 void Tab8::create_cont() {
     auto* page = new QVBoxLayout(this);
-    auto* version = new QLabel(QStringLiteral("Версия ПО: 1.1.0"), this);
+    auto* version =
+        new QLabel(QStringLiteral("Версия ПО: ") + QStringLiteral(KALMIR_VERSION), this);
     version->setStyleSheet(QStringLiteral("color: blue"));
     page->addWidget(version);
 

@@ -49,6 +49,14 @@ void Tab9::create_cont() {
     }
     page->addWidget(frame, 0, Qt::AlignLeft);
     page->addStretch(1);
+    register_tips(this, {{"adress_settings", {adress_settings_reg}},
+                         {"writeadress", {adress_settings_reg}},
+                         {"rate_settings_list", {rate_settings_reg}},
+                         {"writerate", {rate_settings_reg}},
+                         {"pause", {pause_reg}},
+                         {"writepause", {pause_reg}},
+                         {"delay", {delay_reg}},
+                         {"writedelay", {delay_reg}}});
 }
 
 void Tab9::guarded(const std::function<void()>& write) {

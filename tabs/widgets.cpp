@@ -1,6 +1,7 @@
 #include "widgets.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <mutex>
 
 #include "link/sequence.h"
+#include "link/settings_table.h"
 #include "link/values.h"
 
 void on_press(QAbstractButton* button, std::function<void()> handler) {
@@ -66,6 +68,112 @@ bool reserved_address_agreed(QWidget* parent, const QString& typed) {
                                 QMessageBox::Yes | QMessageBox::No,
                                 QMessageBox::No) == QMessageBox::Yes;
 }
+
+namespace {
+
+// The register's range in the field's units, empty where none applies.
+QString range_text(int reference) {
+    const Setting* setting = find_setting(reference);
+    if (!setting) return {};
+    long long high = 0;
+    switch (setting->kind) {
+        case SettingKind::byte:
+            high = 0xFF;
+            break;
+        case SettingKind::word:
+            high = 0xFFFF;
+            break;
+        // a float has no range of its own; two registers hold a signed or an unsigned value
+        case SettingKind::int32:
+        case SettingKind::float32:
+            return {};
+    }
+    const ShownUnits& units = setting->units;
+    if (units.per == 0) return QStringLiteral("0–%1").arg(high);
+    const double shown = double(high) * units.times / units.per;
+    return QStringLiteral("0–%1").arg(fixed_text(shown, units.decimals));
+}
+
+}  // namespace
+
+QString register_tip_text(const std::vector<int>& references) {
+    QStringList lines;
+    for (int reference : references) {
+        const QString range = range_text(reference);
+        lines << (range.isEmpty() ? QString::number(reference)
+                                  : QStringLiteral("%1, %2").arg(reference).arg(range));
+    }
+    return lines.join('\n');
+}
+
+void register_tip(QWidget* widget, const std::vector<int>& references) {
+    widget->setToolTip(register_tip_text(references));
+}
+
+namespace {
+
+// A page's tips, kept with the page for the content built into it later.
+class TipTable : public QObject {
+public:
+    TipTable(QWidget* page, std::vector<RegisterTip> tips) : QObject(page), tips(std::move(tips)) {
+        setObjectName(QStringLiteral("register_tips"));
+    }
+    std::vector<RegisterTip> tips;
+
+    void apply(QWidget* root) const {
+        for (QWidget* widget : root->findChildren<QWidget*>()) {
+            const QString name = widget->objectName();
+            for (const RegisterTip& tip : tips) {
+                const QString base = QString::fromUtf8(tip.name);
+                bool radio = false;
+                if (name.startsWith(base + '_')) name.mid(base.size() + 1).toInt(&radio);
+                if (name == base || radio) widget->setToolTip(register_tip_text(tip.references));
+            }
+        }
+    }
+};
+
+const TipTable* tips_above(QWidget* widget) {
+    for (; widget; widget = widget->parentWidget())
+        // no Q_OBJECT of its own: found by name, not by a cast Qt would pass for any object
+        if (auto* table = dynamic_cast<TipTable*>(widget->findChild<QObject*>(
+                QStringLiteral("register_tips"), Qt::FindDirectChildrenOnly)))
+            return table;
+    return nullptr;
+}
+
+}  // namespace
+
+void register_tips(QWidget* page, std::vector<RegisterTip> tips) {
+    (new TipTable(page, std::move(tips)))->apply(page);
+}
+
+namespace {
+
+// Escape pressed anywhere in a tool window and left unused by the widget with the focus.
+class EscapeCloses : public QObject {
+public:
+    explicit EscapeCloses(QWidget* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
+        if (sequence_running())
+            cancel_sequence();
+        else
+            window_->close();
+        return true;
+    }
+
+private:
+    QWidget* window_;
+};
+
+}  // namespace
+
+void close_on_escape(QWidget* window) { window->installEventFilter(new EscapeCloses(window)); }
 
 QPushButton* make_button(const QString& text, const QString& handler_name, QWidget* parent,
                          std::function<void()> handler) {
@@ -335,6 +443,7 @@ void replace_content(QWidget* holder, QWidget* content) {
         old->deleteLater();
     }
     layout->addWidget(content);
+    if (const TipTable* tips = tips_above(holder)) tips->apply(content);
     content->show();
 }
 

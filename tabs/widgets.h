@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "link/registers.h"
 #include "link/sequence.h"
@@ -56,6 +57,27 @@ bool confirmed(QWidget* parent, const QString& question);
 // warned that many masters will not reach the meter there, answers no. A text that is
 // no whole number passes: the write refuses it.
 bool reserved_address_agreed(QWidget* parent, const QString& typed);
+
+// Escape closes `window` (a tool window beside the tabs), or, while a sequence waits on
+// the wire, is its "Отмена" and leaves the window open.
+void close_on_escape(QWidget* window);
+
+// The tooltip of a write button or of a field: each register it writes, one a line,
+// with the range the settings table gives it in the field's units ("400147, 0–255",
+// "400135, 0–25.5"); a command or float register without a range. So the engineer can
+// find the setting in the meter's register list.
+QString register_tip_text(const std::vector<int>& references);
+void register_tip(QWidget* widget, const std::vector<int>& references);
+
+// A page's write buttons and fields by objectName (a radio button `name_<value>` goes
+// by `name`) with the registers each writes.
+struct RegisterTip {
+    const char* name;
+    std::vector<int> references;
+};
+// Sets the tooltips of `page`'s widgets from `tips`, and again on the content that
+// replace_content puts into the page later (sub-tabs built anew).
+void register_tips(QWidget* page, std::vector<RegisterTip> tips);
 
 // A push button whose objectName is its handler's name.
 QPushButton* make_button(const QString& text, const QString& handler_name, QWidget* parent,

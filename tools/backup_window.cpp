@@ -28,6 +28,7 @@ QString text_of(const SavedSetting& s) { return s.ok ? s.value : read_error; }
 BackupWindow::BackupWindow(std::function<QString()> identification, QWidget* parent)
     : QWidget(parent, Qt::Window), identification_(std::move(identification)) {
     setWindowTitle(QStringLiteral("Настройки прибора"));
+    close_on_escape(this);
     setObjectName(QStringLiteral("settings_backup"));
     resize(900, 600);
     ask = [this](const QString& title, const QString& text) {

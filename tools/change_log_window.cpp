@@ -10,9 +10,11 @@
 
 #include "tabs/widgets.h"
 #include "tools/change_log_texts.h"
+#include "tools/save_folder.h"
 
 ChangeLogWindow::ChangeLogWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("Журнал изменений"));
+    close_on_escape(this);
     setObjectName(QStringLiteral("change_log"));
     resize(1100, 500);
 
@@ -71,9 +73,11 @@ void ChangeLogWindow::refresh() {
 
 void ChangeLogWindow::savecsv() {
     const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Сохранить журнал изменений"), QStringLiteral("izmeneniya.csv"),
-        QStringLiteral("CSV (*.csv)"));
-    if (!path.isEmpty()) save_csv(path);
+        this, QStringLiteral("Сохранить журнал изменений"),
+        offered_path(QStringLiteral("izmeneniya.csv")), QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    remember_folder_of(path);
+    save_csv(path);
 }
 
 bool ChangeLogWindow::save_csv(const QString& path) {

@@ -18,6 +18,7 @@
 #include "tabs/measure.h"
 #include "tabs/widgets.h"
 #include "tools/monitor_settings.h"
+#include "tools/save_folder.h"
 
 namespace {
 const int span_minutes[] = {1, 10, 60, 6 * 60, 24 * 60, 7 * 24 * 60};
@@ -32,6 +33,7 @@ const QString stopped_for_another_meter =
 ChartWindow::ChartWindow(Tab1* measurement, QWidget* parent)
     : QWidget(parent, Qt::Window), measurement_(measurement) {
     setWindowTitle(QStringLiteral("График расхода"));
+    close_on_escape(this);
     resize(900, 520);
     chart = new FlowChart(this);
 
@@ -134,9 +136,10 @@ void ChartWindow::show_status() {
 void ChartWindow::save() {
     QString filter;
     QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Сохранить график"), QStringLiteral("rashod.csv"),
+        this, QStringLiteral("Сохранить график"), offered_path(QStringLiteral("rashod.csv")),
         QStringLiteral("CSV (*.csv);;PNG (*.png)"), &filter);
     if (path.isEmpty()) return;
+    remember_folder_of(path);
     if (path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) || filter.startsWith("PNG"))
         save_png(path);
     else
@@ -195,6 +198,13 @@ void ChartWindow::stop_recording() {
     log_.reset();
     record_button_->setText(record_text);
     say(QStringLiteral("Запись остановлена, записано циклов: %1").arg(rows));
+}
+
+void ChartWindow::stop_recording(const QString& reason) {
+    if (!log_) return;
+    const int rows = log_->rows_written();
+    stop_recording();
+    say(QStringLiteral("%1; записано циклов: %2").arg(reason).arg(rows), true);
 }
 
 void ChartWindow::take_cycle(const measure::Cycle& cycle) {

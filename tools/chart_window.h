@@ -34,6 +34,8 @@ public:
     void record();
     bool start_recording(const QString& folder);
     void stop_recording();
+    // Ends the recording for `reason`, shown in red with the count of rows written.
+    void stop_recording(const QString& reason);
     MeasureLog* measure_log() const { return log_.get(); }
     // "Открыть запись…": the flow history of measurement log files.
     void openlog();

@@ -22,6 +22,7 @@
 #include "tabs/widgets.h"
 #include "tools/backup_meter.h"
 #include "tools/monitor_settings.h"
+#include "tools/save_folder.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ ReportWindow::ReportWindow(std::function<QString()> identification, Tab1* measur
       identification_(std::move(identification)),
       measurement_(measurement) {
     setWindowTitle(QStringLiteral("Отчёт"));
+    close_on_escape(this);
     setObjectName(QStringLiteral("report"));
     resize(560, 320);
 
@@ -79,20 +81,24 @@ void ReportWindow::say(const QString& text, bool error) {
 void ReportWindow::reportfrommeter() {
     const QString name =
         QStringLiteral("otchet-%1.pdf").arg(QDate::currentDate().toString(Qt::ISODate));
-    const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить отчёт"), name, pdf_filter);
-    if (!path.isEmpty()) report_from_meter(path);
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить отчёт"),
+                                                      offered_path(name), pdf_filter);
+    if (path.isEmpty()) return;
+    remember_folder_of(path);
+    report_from_meter(path);
 }
 
 void ReportWindow::reportfromfile() {
     const QString json =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Файл настроек"), QString(),
+        QFileDialog::getOpenFileName(this, QStringLiteral("Файл настроек"), offered_path(QString()),
                                      QStringLiteral("Настройки прибора (*.json)"));
     if (json.isEmpty()) return;
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Сохранить отчёт"),
-        QFileInfo(json).completeBaseName() + QStringLiteral(".pdf"), pdf_filter);
-    if (!path.isEmpty()) report_from_file(json, path);
+        offered_path(QFileInfo(json).completeBaseName() + QStringLiteral(".pdf")), pdf_filter);
+    if (path.isEmpty()) return;
+    remember_folder_of(path);
+    report_from_file(json, path);
 }
 
 ReportInput ReportWindow::begun() const {

@@ -16,6 +16,7 @@
 ScanWindow::ScanWindow(ScanHooks hooks, QWidget* parent)
     : QWidget(parent, Qt::Window), hooks_(std::move(hooks)) {
     setWindowTitle(QStringLiteral("Поиск прибора"));
+    close_on_escape(this);
     resize(640, 560);
     scanner = new Scanner(this);
 

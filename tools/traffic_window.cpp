@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "tabs/widgets.h"
+#include "tools/save_folder.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ double TrafficCounters::mean_round_trip_ms() const {
 
 TrafficWindow::TrafficWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("Монитор обмена"));
+    close_on_escape(this);
     resize(1000, 640);
 
     // a labelled counter in a row of its frame
@@ -213,10 +215,12 @@ void TrafficWindow::clear() {
 }
 
 void TrafficWindow::save() {
-    QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить журнал обмена"),
-                                     QStringLiteral("obmen.csv"), QStringLiteral("CSV (*.csv)"));
-    if (!path.isEmpty()) save_csv(path);
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить журнал обмена"),
+                                                offered_path(QStringLiteral("obmen.csv")),
+                                                QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    remember_folder_of(path);
+    save_csv(path);
 }
 
 bool TrafficWindow::save_csv(const QString& path) const {

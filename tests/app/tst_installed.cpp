@@ -63,6 +63,16 @@ private slots:
         QVERIFY(entry.contains("Type=Application"));
         QVERIFY(entry.contains("Exec=kalmir-monitor"));
         QVERIFY(entry.contains("Icon=kalmir-monitor"));
+        // named in the menu in Russian on a Russian desktop, and by what it is elsewhere
+        QVERIFY(entry.contains(QStringLiteral("Name[ru]=Монитор КАЛМИР КСИ")));
+        QVERIFY(entry.contains(QStringLiteral("GenericName=Flow meter service tool")));
+        // the manual page where man finds it, of this version
+        QProcess gunzip;
+        gunzip.start("gzip", {"-dc", installed("share/man/man1/kalmir-monitor.1.gz")});
+        QVERIFY(gunzip.waitForFinished(10000));
+        const QString page = QString::fromUtf8(gunzip.readAllStandardOutput());
+        QVERIFY2(page.startsWith(".TH KALMIR-MONITOR 1 ") && page.contains(KALMIR_VERSION),
+                 qPrintable(page.left(200)));
         const QString rule = file_text(installed("lib/udev/rules.d/99-kalmir-rs485.rules"));
         QVERIFY(rule.contains(R"(DRIVER=="ftdi_sio", ATTR{latency_timer}="1")"));
     }

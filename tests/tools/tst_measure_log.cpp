@@ -15,6 +15,7 @@
 
 #include "app/main_window.h"
 #include "support/fixture.h"
+#include "support/question_answer.h"
 #include "tabs/measure.h"
 #include "tabs/program_params.h"
 #include "tabs/widgets.h"
@@ -313,6 +314,40 @@ private slots:
         wrong.close();
         QVERIFY(!chart->open_log({wrong.fileName()}));
         QVERIFY(chart->record_status->text().contains(QStringLiteral("не является записью")));
+    }
+
+    // Leaving "Измерения" would end the polling and so the recording: asked first. "Нет"
+    // keeps the tab and the rows coming; "Да" ends the recording, said in red and why.
+    void leaving_the_tab_while_recording_asks_first() {
+        int rows = 0;
+        connect(window->tab1, &Tab1::cycle_read, this, [&] { ++rows; });
+        start_polling();
+        QTRY_VERIFY_WITH_TIMEOUT(rows >= 1, 20000);
+        {
+            QuestionAnswer no(QStringLiteral("Нет"));
+            window->tabs->setCurrentIndex(2);
+            QCOMPARE(no.asked.size(), 1);
+            QVERIFY2(no.asked[0].contains(QStringLiteral("запись остановится")),
+                     qPrintable(no.asked[0]));
+        }
+        QCOMPARE(window->tabs->currentIndex(), 1);
+        const int before = rows;
+        QTRY_VERIFY_WITH_TIMEOUT(rows >= before + 2, 20000);
+        QVERIFY(window->tab1->polling());
+        QCOMPARE(chart->measure_log()->rows_written(), rows);
+
+        QuestionAnswer yes(QStringLiteral("Да"));
+        window->tabs->setCurrentIndex(2);
+        QCOMPARE(yes.asked.size(), 1);
+        QCOMPARE(window->tabs->currentIndex(), 2);
+        QVERIFY(!chart->measure_log());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->tab1->polling(), 10000);
+        const QString said = chart->record_status->text();
+        QVERIFY2(said.contains(QStringLiteral("Запись остановлена")) &&
+                     said.contains(QStringLiteral("«Основные параметры»")),
+                 qPrintable(said));
+        QCOMPARE(chart->record_status->styleSheet(), QStringLiteral("color: red"));
+        QCOMPARE(chart->record_status->accessibleDescription(), said);
     }
 
     // The recording belongs to the meter of its first row: begun before the link opens,
