@@ -246,7 +246,7 @@ private slots:
                                      << "не записано: прибор отказал, исключение 3";
         QTest::newRow("no answer")
             << int(sim::FaultKind::silence) << 0 << QStringList{write, write, write} << QString()
-            << "не записано: прибор не подтвердил";
+            << "не подтверждено: нет ответа";  // sent: the meter may hold it
     }
     void meter_refusal_marks_its_field() {
         QFETCH(int, kind);
@@ -268,7 +268,8 @@ private slots:
         config::number_of_retries = 1;
         QCOMPARE(take_traffic(meter()), wire);
         QCOMPARE(refusal_marked(entry), !mark.isEmpty());
-        QCOMPARE(entry->toolTip(), mark);
+        // unmarked, the field keeps its register's tooltip
+        QCOMPARE(entry->toolTip(), mark.isEmpty() ? QStringLiteral("400191, 0–255") : mark);
         QCOMPARE(entry->accessibleDescription(), mark);
         QCOMPARE(entry->text(), QStringLiteral("30"));
         const auto entries = change_log::entries();

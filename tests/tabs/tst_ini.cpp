@@ -444,9 +444,9 @@ private slots:
         QCOMPARE(take_traffic(meter()),
                  initialization_traffic(100, 15.0f, 3.85f, "35 11258", 2).mid(0, 5));
         QCOMPARE(find<QLabel>(tab, "initialization_result")->text().split('\n').mid(1),
-                 QStringList({"Записано: 4 из 19; не записано: 1; не выполнялось: 14. Связь "
+                 QStringList({"Записано: 4 из 19; не подтверждено: 1; не выполнялось: 14. Связь "
                               "потеряна.",
-                              "K0-: не записано: связь потеряна"}));
+                              "K0-: не подтверждено: связь потеряна"}));
         meter().stop();  // the line was hung up: the meter gets a new one
         QVERIFY(meter().start());
     }
