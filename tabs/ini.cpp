@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/registers.h"
+#include "link/sequence.h"
 #include "link/values.h"
 #include "tabs/write_outcome.h"
 
@@ -89,13 +90,28 @@ struct Tab7::InitializationRun {
     QStringList failed;  // "K0+: не записано: прибор отказал, исключение 4"
     QString link_gone;  // "Связь потеряна", "Нет связи": the run ended for want of a link
     bool status_unread = false;  // the status read before the command failed: run ended
+    bool cancelled = false;      // "Отмена" ended the run
     // the window closes a lost link at once: only the counter tells of a loss for sure
     const int losses_at_start = link_losses();
     bool lost() const { return link_was_lost() || link_losses() != losses_at_start; }
 
     // Makes one write of the run; false when no link is left and the run ends there.
     bool write(const Step& step) {
-        const WriteOutcome outcome = checked_write([&step] { step.write(step.reference); });
+        WriteOutcome outcome;
+        try {
+            outcome = checked_write([&step] { step.write(step.reference); });
+        } catch (const SequenceCancelled&) {
+            // "Отмена": the write on the wire was waited for and counts as what it was
+            cancelled = true;
+            if (last_access_failure() == 0) {
+                ++written;
+            } else if (last_access_sent() && last_access_failure() < 100) {
+                ++unconfirmed;
+                failed << QStringLiteral("%1: не подтверждено: %2")
+                              .arg(step.name, access_failure_reason(last_access_failure(), false));
+            }
+            throw;
+        }
         if (outcome.written()) {
             ++written;
         } else {
@@ -136,6 +152,7 @@ struct Tab7::InitializationRun {
             why << QStringLiteral(
                 "Состояние прибора не прочитано, команда инициализации не отправлена");
         if (!link_gone.isEmpty()) why << link_gone;
+        if (cancelled) why << QStringLiteral("Инициализация отменена");
         if (!why.isEmpty()) counts += QStringLiteral(". %1.").arg(why.join(QStringLiteral(". ")));
         // a few by name, so the message stays within the page; the exchange monitor has all
         lines << counts << failed.mid(0, failures_named);
@@ -353,11 +370,16 @@ void Tab7::entryinitialize() {
         {"Номер объекта", number_object_reg,
          [](int reference) { write_discrete_32(0LL, reference); }},
     };
-    for (const Step& step : table_writes) {
-        if (!run.write(step)) {
-            finish({});
-            return;
+    try {
+        for (const Step& step : table_writes) {
+            if (!run.write(step)) {
+                finish({});
+                return;
+            }
         }
+    } catch (const SequenceCancelled&) {
+        finish({});  // what went out before "Отмена" is said, then the handler ends
+        throw;
     }
 
     IntRead status = read_discrete32_input(ini_reg);

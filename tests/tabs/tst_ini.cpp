@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include "link/linklib.h"
 #include "link/registers.h"
@@ -449,6 +450,25 @@ private slots:
                               "K0-: не подтверждено: связь потеряна"}));
         meter().stop();  // the line was hung up: the meter gets a new one
         QVERIFY(meter().start());
+    }
+
+    // "Отмена" while the fifth write waits for its answer: nothing more goes out, the
+    // write on the wire counts as what it was, and the run says so.
+    void cancel_during_a_write() {
+        QVERIFY(link->open(500));
+        meter().set_u32(332795, 0);
+        put({"100", "2305018", "Проведена", "5000000", "1.9", false, LampColor::green});
+        meter().set_fault({sim::FaultKind::silence, 449367, 449367});
+        QTimer::singleShot(250, [] { cancel_sequence(); });
+        press(tab, "entryinitialize");
+        QTest::qWait(800);
+        QCOMPARE(take_traffic(meter()),
+                 initialization_traffic(100, 15.0f, 3.85f, "35 11258", 2).mid(0, 5));
+        QCOMPARE(find<QLabel>(tab, "initialization_result")->text().split('\n'),
+                 QStringList({"Инициализация не проведена",
+                              "Записано: 4 из 19; не подтверждено: 1; не выполнялось: 14. "
+                              "Инициализация отменена.",
+                              "K0-: не подтверждено: нет ответа"}));
     }
 
     // Each row is read twice, from two different states of the tab; "=" in `shown`
