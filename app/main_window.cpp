@@ -43,6 +43,7 @@ const QString close_text = QStringLiteral("Закрыть");
 }  // namespace
 
 MainWindow::MainWindow() {
+    withdraw_every_request(false);  // a window closed before this one withdrew them
     install_busy_panel();
     setWindowTitle(QStringLiteral("Монитор для расходомера КАЛМИР КСИ"));
     setFixedSize(1250, 880);
@@ -136,6 +137,8 @@ MainWindow::MainWindow() {
 }
 
 MainWindow::~MainWindow() {
+    // the workers ended at the close; a window made after this one may talk again
+    withdraw_every_request(false);
     watch_link_lost(nullptr);
     watch_commands_dropped(nullptr);
 }
@@ -352,8 +355,10 @@ void MainWindow::open_report() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // nothing pressed goes out after the close
+    // nothing pressed goes out after the close, and no request not yet on the wire, on
+    // any thread: what is on the wire ends within its response wait
     withdraw_commands(QStringLiteral("окно закрыто"));
+    withdraw_every_request(true);
     if (sequence_running()) {
         // a close is an "Отмена" first: the sequence ends at its wait, nothing more is
         // sent and no message follows; the window closes once the handler has ended
