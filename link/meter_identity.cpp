@@ -37,7 +37,7 @@ void set_current_identity(const MeterIdentity& identity) {
 }
 
 QString identity_key(const MeterIdentity& identity) {
-    return QStringLiteral("%1|%2").arg(identity.serial ? QString::number(*identity.serial)
-                                                       : QStringLiteral("?"),
-                                       identity.identification);
+    return QStringLiteral("%1|%2").arg(
+        identity.serial ? QString::number(*identity.serial) : QStringLiteral("?"),
+        identity.identification);
 }

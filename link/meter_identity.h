@@ -10,8 +10,8 @@
 inline constexpr int meter_serial_reg = 432777;
 
 struct MeterIdentity {
-    QString identification;            // empty when no try was answered well
-    std::optional<long long> serial;   // none when its read failed
+    QString identification;           // empty when no try was answered well
+    std::optional<long long> serial;  // none when its read failed
 
     bool operator==(const MeterIdentity&) const = default;
 };

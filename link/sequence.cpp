@@ -274,7 +274,7 @@ namespace {
 struct Commands {
     std::deque<QueuedCommand> queue;
     std::optional<QueuedCommand> waiting;  // its wait before it runs is under way
-    unsigned long long wait_number = 0;  // a withdrawn wait's timer finds another number
+    unsigned long long wait_number = 0;    // a withdrawn wait's timer finds another number
     bool pump_posted = false;
     // commands asked for by the one that runs now go before those pressed after it
     size_t nested = 0;
@@ -365,12 +365,12 @@ void pump_later() {
 void run_command(const QString& what, QObject* owner, std::function<void()> work,
                  std::function<int()> wait_ms, bool any_meter) {
     QueuedCommand command{what,
-                    owner,
-                    owner != nullptr,
-                    any_meter ? QString() : change_log::current_meter(),
-                    change_log::current_origin(),
-                    std::move(wait_ms),
-                    std::move(work)};
+                          owner,
+                          owner != nullptr,
+                          any_meter ? QString() : change_log::current_meter(),
+                          change_log::current_origin(),
+                          std::move(wait_ms),
+                          std::move(work)};
     Commands& c = commands();
     const SequenceState& s = state();
     const bool inside_command = s.depth > 0 && s.waiting == 0;

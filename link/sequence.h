@@ -75,7 +75,7 @@ struct QueuedCommand {
     QString meter;   // the meter it was pressed for (change_log::current_meter()); empty: any
     QString origin;  // the page or tool it was pressed on
     std::function<int()> wait_ms;  // asked at its turn: how long it waits first, in the queue
-    std::function<void()> work;    // runs as a handler's sequence (refusals and "Отмена" end it)
+    std::function<void()> work;  // runs as a handler's sequence (refusals and "Отмена" end it)
 };
 // Runs `work` as the command `what`: at once when nothing runs or waits before it (or from
 // inside the command that runs now, when it asks no wait), else after every command before
@@ -90,7 +90,8 @@ bool commands_pending();
 void withdraw_commands(const QString& reason);
 // `watcher` is told of every command dropped, with the reason ("выбран другой прибор"):
 // the window shows it. The change log keeps a row for each all the same.
-void watch_commands_dropped(std::function<void(const QString& what, const QString& reason)> watcher);
+void watch_commands_dropped(
+    std::function<void(const QString& what, const QString& reason)> watcher);
 
 // A handler's run, from its press to its end (run_guarded makes one). The outermost
 // scope's end hides the busy indicator and lets held-back work run.

@@ -123,7 +123,8 @@ private:
 
     std::thread worker_;
     std::atomic<int> generation_{0};
-    int start_asked_ = 0;  // presses of "Старт чтения" and "Стоп чтения": a later one wins  // the newest worker's number; older ones end
+    int start_asked_ = 0;  // presses of "Старт чтения" and "Стоп чтения": a later one wins  // the
+                           // newest worker's number; older ones end
     std::atomic<int> running_workers_{0};
     std::atomic<bool> closing_{false};
     std::atomic<bool> aborting_{false};

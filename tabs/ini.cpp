@@ -157,8 +157,7 @@ struct Tab7::InitializationRun {
         // a few by name, so the message stays within the page; the exchange monitor has all
         lines << counts << failed.mid(0, failures_named);
         if (failed.size() > failures_named)
-            lines << QStringLiteral("и ещё не записано: %1")
-                         .arg(failed.size() - failures_named);
+            lines << QStringLiteral("и ещё не записано: %1").arg(failed.size() - failures_named);
         if (!read.not_read.isEmpty())
             lines
                 << QStringLiteral("Не прочитано: %1").arg(read.not_read.join(QStringLiteral(", ")));

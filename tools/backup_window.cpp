@@ -277,11 +277,12 @@ bool BackupWindow::meter_on_line_is_filed() {
     if (meter_->serial_number && *meter_->serial_number != *serial.value) {
         const long long compared = *meter_->serial_number;
         forget_meter();
-        report(QStringLiteral("Подключён другой прибор (серийный номер %1), чем при сравнении (%2): "
-                              "восстановление не выполнялось, сравните заново")
-                   .arg(*serial.value)
-                   .arg(compared),
-               true);
+        report(
+            QStringLiteral("Подключён другой прибор (серийный номер %1), чем при сравнении (%2): "
+                           "восстановление не выполнялось, сравните заново")
+                .arg(*serial.value)
+                .arg(compared),
+            true);
         return false;
     }
     if (file_->serial_number && *file_->serial_number != *serial.value &&

@@ -31,14 +31,6 @@ using namespace std::chrono_literals;
 class TestCommandOrder : public QObject, WindowOnLine {
     Q_OBJECT
 
-    void connect_link() {
-        window->tab8->com_port->setEditText(line->port());
-        window->tab8->response_timeout->setText("0.2");
-        window->tab8->retries->setText("2");
-        window->connect_button->click();
-        QCOMPARE(window->channel_state->text(), QStringLiteral("Канал открыт"));
-        line->take();
-    }
     void start_doser_reading() {
         window->tabs->setCurrentIndex(doser_tab_position);
         press(window->tab5, "startread");
@@ -231,8 +223,9 @@ private slots:
         press(backup, "restoresettings");
         QCOMPARE(line->take(), QStringList({"1:R 432777 2"}));
         QCOMPARE(line->at(1).word(400137), 9);
-        QVERIFY2(backup->status->text().startsWith("Подключён другой прибор (серийный номер 2309999)"),
-                 qPrintable(backup->status->text()));
+        QVERIFY2(
+            backup->status->text().startsWith("Подключён другой прибор (серийный номер 2309999)"),
+            qPrintable(backup->status->text()));
         QVERIFY(!backup->restore_button->isEnabled());
         line->at(1).swap_in(MeterLine::identification(1).toStdString(), 2305017);
         line->at(1).set_word(400137, 3);

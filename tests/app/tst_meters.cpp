@@ -108,14 +108,6 @@ class TestMeters : public QObject, WindowOnLine {
         for (int i = 0; i < selector()->list->count(); ++i) texts << selector()->list->itemText(i);
         return texts;
     }
-    void connect_link() {
-        window->tab8->com_port->setEditText(line->port());
-        window->tab8->response_timeout->setText("0.2");
-        window->tab8->retries->setText("2");
-        window->connect_button->click();
-        QCOMPARE(window->channel_state->text(), QStringLiteral("Канал открыт"));
-        line->take();
-    }
     // One whole measurement cycle on the meter now chosen; what the page shows after it.
     QMap<QString, QString> one_cycle() {
         window->tabs->setCurrentIndex(1);

@@ -13,6 +13,7 @@
 #include "link/linklib.h"
 #include "state/config.h"
 #include "support/meter_line.h"
+#include "tabs/program_params.h"
 
 class WindowOnLine {
 protected:
@@ -39,6 +40,16 @@ protected:
     void drop_window() {
         window->close();
         delete window;
+    }
+
+    // "Соединение" to the line's first meter, as the user presses it; the log emptied.
+    void connect_link() {
+        window->tab8->com_port->setEditText(line->port());
+        window->tab8->response_timeout->setText("0.2");
+        window->tab8->retries->setText("2");
+        window->connect_button->click();
+        QCOMPARE(window->channel_state->text(), QStringLiteral("Канал открыт"));
+        line->take();
     }
 
     // "+", the address typed in.
