@@ -14,6 +14,7 @@
 #include "state/config.h"
 #include "support/meter_line.h"
 #include "tabs/program_params.h"
+#include "tabs/widgets.h"
 
 class WindowOnLine {
 protected:
