@@ -53,6 +53,14 @@ void choose(MainWindow& window, int address) {
     emit list->activated(index);
 }
 
+// "+" for meters 7 and 12 of the line the link is open on.
+void add_the_others(MainWindow& window) {
+    for (int address : {7, 12}) {
+        window.meter_selector->ask_address = [address]() -> std::optional<int> { return address; };
+        window.meter_selector->add_button->click();
+    }
+}
+
 struct Switches {
     bench::Spread ms;
     double exchanges = 0;  // per switch
@@ -109,12 +117,7 @@ int main(int argc, char** argv) {
     host.set_throttle_baud(19200);
     for (bool gateway : {false, true}) {
         if (!connect_window(window, host, gateway)) return 1;
-        for (int address : {7, 12}) {
-            window.meter_selector->ask_address = [address]() -> std::optional<int> {
-                return address;
-            };
-            window.meter_selector->add_button->click();
-        }
+        add_the_others(window);
         const Switches idle = switches(window, host, bench::rounds(12), false);
         std::printf(
             "meter switch, %s, 19200 bit/s: %.2f exchanges, median %.1f ms (best %.1f, worst "
@@ -135,8 +138,10 @@ int main(int argc, char** argv) {
             busy.ms.worst - idle.ms.median);
     }
 
-    // three single saves against one save of all three, on the pty at 19200 bit/s
+    // three single saves against one save of all three, on the pty at 19200 bit/s; the
+    // list is the gateway's line's until the pty's meters are added again
     if (!connect_window(window, host, false)) return 1;
+    add_the_others(window);
     window.open_backup();
     BackupWindow* backup = window.backup_window;
     backup->ask = [](const QString&, const QString&) { return true; };
