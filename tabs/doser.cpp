@@ -1,6 +1,7 @@
 #include "doser.h"
 
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 #include "link/traffic.h"
@@ -134,8 +135,8 @@ QWidget* Tab5::create_state() {
                                    frame, [this] { startread(); });
     // a stop sends nothing: it acts at once, ahead of the queue, and withdraws a start
     // still waiting there
-    stopread_button = make_button(QStringLiteral("Стоп чтения"), QStringLiteral("stopread"), frame,
-                                  nullptr);
+    stopread_button =
+        make_button(QStringLiteral("Стоп чтения"), QStringLiteral("stopread"), frame, nullptr);
     connect(stopread_button, &QPushButton::clicked, this, [this] { stopread(); });
     layout->addWidget(startread_button, row, 0, 1, 2);
     layout->addWidget(stopread_button, row, 2, 1, 3);
@@ -239,18 +240,25 @@ void Tab5::startread_tread(int generation) {
         const auto cycle_start = std::chrono::steady_clock::now();
         const int failed_before = failed_accesses_here();
         bool lost = false;
+        std::size_t unanswered = 0;
         {
             std::lock_guard<std::mutex> hold(lock);
             const BlockReads blocks(doser_cycle_plan());
             for (const auto& read : reads) {
                 // the window is closing, or the link moves on: leave within one exchange
                 if (closing_ || aborting_) break;
+                const int failed = failed_accesses_here();
                 read();
+                if (failed_accesses_here() != failed) ++unanswered;
                 lost = link_losses() != losses;
                 if (lost) break;
             }
         }
         if (closing_ || aborting_) break;
+        // one failed read leaves the state as it was read last; a whole cycle without
+        // an answer leaves it unknown
+        if (unanswered == std::size(reads))
+            show_from_worker(accumulation_time_status, no_answer_text);
         if (lost) {
             // polling a lost link sends nothing and learns nothing: it stops, and the
             // dosing state is no longer known
@@ -340,10 +348,10 @@ void Tab5::entryreadall() {
 void Tab5::write_presets(int first) {
     talk(first == 0 ? QStringLiteral("Запись доз 1–8") : QStringLiteral("Запись доз 9–16"),
          [this, first] {
-        sequence_total(8);
-        for (int index = first; index < first + 8; ++index)
-            write_entry(doses[index], dose_regs[index]);
-    });
+             sequence_total(8);
+             for (int index = first; index < first + 8; ++index)
+                 write_entry(doses[index], dose_regs[index]);
+         });
 }
 
 void Tab5::entrychooseddose1() { write_presets(0); }
