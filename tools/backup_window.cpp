@@ -14,6 +14,7 @@
 #include "link/meter_identity.h"
 #include "state/config.h"
 #include "tabs/widgets.h"
+#include "tools/progress.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ void BackupWindow::report(const QString& text, bool error) {
 std::optional<Backup> BackupWindow::read_with_progress() {
     QProgressDialog progress(QStringLiteral("Чтение настроек прибора"), QStringLiteral("Отмена"), 0,
                              static_cast<int>(settings_table().size()), this);
-    progress.setWindowModality(Qt::WindowModal);
+    block_no_window(progress);
     progress.setMinimumDuration(0);
     auto backup = read_meter(identification_(), [&progress](int done, int) {
         if (progress.wasCanceled()) return false;
@@ -276,11 +277,12 @@ bool BackupWindow::meter_on_line_is_filed() {
     if (meter_->serial_number && *meter_->serial_number != *serial.value) {
         const long long compared = *meter_->serial_number;
         forget_meter();
-        report(QStringLiteral("Подключён другой прибор (серийный номер %1), чем при сравнении (%2): "
-                              "восстановление не выполнялось, сравните заново")
-                   .arg(*serial.value)
-                   .arg(compared),
-               true);
+        report(
+            QStringLiteral("Подключён другой прибор (серийный номер %1), чем при сравнении (%2): "
+                           "восстановление не выполнялось, сравните заново")
+                .arg(*serial.value)
+                .arg(compared),
+            true);
         return false;
     }
     if (file_->serial_number && *file_->serial_number != *serial.value &&
@@ -344,7 +346,7 @@ bool BackupWindow::save_fleet_to(const QString& folder) {
     const int total = static_cast<int>(meters.size());
     QProgressDialog progress(QStringLiteral("Чтение настроек приборов"), QStringLiteral("Отмена"),
                              0, total * per_meter, this);
-    progress.setWindowModality(Qt::WindowModal);
+    block_no_window(progress);
     progress.setMinimumDuration(0);
     const FleetReport result =
         save_fleet(meters, config::device_num, folder, now(), [&](int meter, int done, int) {

@@ -22,6 +22,7 @@
 #include "tabs/widgets.h"
 #include "tools/backup_meter.h"
 #include "tools/monitor_settings.h"
+#include "tools/progress.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ bool ReportWindow::report_from_meter(const QString& pdf_path) {
     const int total = static_cast<int>(settings_table().size()) + 1;
     QProgressDialog progress(QStringLiteral("Чтение прибора для отчёта"), QStringLiteral("Отмена"),
                              0, total, this);
-    progress.setWindowModality(Qt::WindowModal);
+    block_no_window(progress);
     progress.setMinimumDuration(0);
     progress.setValue(0);
     const int losses = link_losses();
