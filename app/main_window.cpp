@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 
 #include "app/busy_panel.h"
+#include "app/meter_selector.h"
 #include "app/user_settings.h"
 #include "link/change_log.h"
-#include "app/meter_selector.h"
 #include "link/linklib.h"
 #include "link/registers.h"
 #include "link/sequence.h"
@@ -117,8 +117,8 @@ MainWindow::MainWindow() {
     // a command pressed and never begun says so where the user looks, and why
     watch_commands_dropped([window](const QString& what, const QString& reason) {
         if (!window) return;
-        const QString text = QStringLiteral("«%1»: не выполнено: %2")
-                                 .arg(QString(what).replace('\n', ' '), reason);
+        const QString text =
+            QStringLiteral("«%1»: не выполнено: %2").arg(QString(what).replace('\n', ' '), reason);
         window->command_status->setText(text);
         window->command_status->setAccessibleName(text);
     });
@@ -131,6 +131,7 @@ MainWindow::MainWindow() {
 }
 
 MainWindow::~MainWindow() {
+    config::closing = false;  // the workers were joined at the close
     watch_link_lost(nullptr);
     watch_commands_dropped(nullptr);
 }
@@ -300,6 +301,8 @@ void MainWindow::open_report() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // an access in flight makes no further try: the program ends within the exchange
+    config::closing = true;
     // nothing pressed goes out after the close
     withdraw_commands(QStringLiteral("окно закрыто"));
     if (sequence_running()) {
