@@ -84,7 +84,7 @@ std::optional<Backup> BackupWindow::read_with_progress() {
     progress.setMinimumDuration(0);
     auto backup = read_meter(identification_(), [&progress](int done, int) {
         if (progress.wasCanceled()) return false;
-        progress.setValue(done);  // lets the window and "Отмена" answer between reads
+        step_progress(progress, done);
         return !progress.wasCanceled();
     });
     if (!backup) {
@@ -355,7 +355,7 @@ bool BackupWindow::save_fleet_to(const QString& folder) {
                                       .arg(meter + 1)
                                       .arg(total)
                                       .arg(meters[std::size_t(meter)].address));
-            progress.setValue(meter * per_meter + done);
+            step_progress(progress, meter * per_meter + done);
             return !progress.wasCanceled();
         });
     progress.setValue(progress.maximum());

@@ -1,6 +1,7 @@
 // The progress window of a tool's long read.
 #pragma once
 
+#include <QCoreApplication>
 #include <QProgressDialog>
 
 // Makes `progress` block no window: Qt drops a window manager's close sent to a window
@@ -10,4 +11,11 @@
 inline void block_no_window(QProgressDialog& progress) {
     progress.setWindowModality(Qt::NonModal);
     progress.setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+// Moves `progress` on to `value` and lets the windows answer ("Отмена" among them), as a
+// modal progress does by itself.
+inline void step_progress(QProgressDialog& progress, int value) {
+    progress.setValue(value);
+    QCoreApplication::processEvents();
 }

@@ -149,7 +149,7 @@ bool ReportWindow::report_from_meter(const QString& pdf_path) {
     }
     auto settings = read_meter(input.identification, [&progress](int done, int) {
         if (progress.wasCanceled()) return false;
-        progress.setValue(done + 1);  // lets the window and "Отмена" answer between reads
+        step_progress(progress, done + 1);
         return !progress.wasCanceled();
     });
     if (!settings) {
