@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 #include "app/main_window.h"
 #include "link/sequence.h"
@@ -100,13 +101,14 @@ int xclose(const QString& tool, qint64 pid, bool count) {
 class TestWindowClose : public QObject {
     Q_OBJECT
     QString tool;
+    bool xlib = false;
     MeterLink* link = nullptr;
 
     void need_xserver() {
-        if (!display.isEmpty()) return;
-        // CI installs Xvfb (scripts/setup): there it must not pass unseen
-        if (qEnvironmentVariableIsSet("CI")) QFAIL("Xvfb did not start");
-        QSKIP("no Xvfb here: scripts/setup installs it");
+        if (!display.isEmpty() && xlib) return;
+        // CI installs both (scripts/setup): there they must not pass unseen
+        if (qEnvironmentVariableIsSet("CI")) QFAIL("Xvfb did not start or python3-xlib is missing");
+        QSKIP("no Xvfb or python3-xlib here: scripts/setup installs them");
     }
 
     // A window of this process connected to the simulated meter, with short waits and
@@ -128,6 +130,7 @@ private slots:
     void initTestCase() {
         tool = QFINDTESTDATA("../support/xclose.py");
         QVERIFY(!tool.isEmpty());
+        xlib = QProcess::execute(python(), {"-c", "import Xlib"}) == 0;
         link = new MeterLink;
     }
     void cleanupTestCase() { delete link; }
@@ -188,7 +191,8 @@ private slots:
         QTemporaryDir folder;
         for (int round = 0; round < 3; ++round) {
             MessageBoxCatcher catcher;
-            MainWindow* window = silent_meter_window();
+            // gone at the end of the round, a failed one too, so the next finds one window
+            std::unique_ptr<MainWindow> window(silent_meter_window());
             QCOMPARE(window->channel_state->text(), QStringLiteral("Канал открыт"));
             // the states that run a handler hold this test in their local loop until
             // it ends: what follows is driven from the loop by timers
@@ -199,7 +203,7 @@ private slots:
                 window->tabs->setCurrentIndex(doser_tab_position);
                 press(window->tab5, "startread");
             } else if (state == "backup") {
-                press(window, "open_backup");
+                press(window.get(), "open_backup");
                 auto* backup = window->findChild<BackupWindow*>();
                 QVERIFY(backup);
                 const QString path = folder.filePath(QStringLiteral("%1.json").arg(round));
@@ -220,6 +224,8 @@ private slots:
                     since_close.start();
                 } else if (since_close.isValid() && took < 0 && !window->isVisible()) {
                     took = since_close.elapsed();
+                } else if (since_close.isValid() && took < 0 && since_close.elapsed() > 5000) {
+                    cancel_sequence();  // a lost close: end the round, not all 122 reads
                 }
             });
             driver.start(5);
@@ -230,7 +236,7 @@ private slots:
             // the program's end: the window's objects go, the workers joined already
             QElapsedTimer teardown;
             teardown.start();
-            delete window;
+            window.reset();
             took += teardown.elapsed();
             QTest::qWait(300);  // a box after the close would come up here
             QCOMPARE(catcher.seen, QStringList());
