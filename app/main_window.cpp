@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -117,6 +118,13 @@ MainWindow::MainWindow() {
     connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::tab_changed);
     wire_pages();
     connect(meter_selector, &MeterSelector::chosen, this, &MainWindow::choose_meter);
+    // Qt's X11 layer holds back a window manager's close that arrives while another part
+    // of Qt (the accessibility bridge's D-Bus calls) waits with user input excluded, and
+    // nothing wakes the event loop for it afterwards: the close was lost about one time in
+    // three in the first seconds. A light timer lets a held-back event through.
+    auto* wake = new QTimer(this);
+    connect(wake, &QTimer::timeout, this, [] {});
+    wake->start(200);
     connect(meter_selector, &MeterSelector::add_asked, this, &MainWindow::add_meter);
     // a lost link shows as closed, so one press of "Соединение" builds it again
     QPointer<MainWindow> window(this);
@@ -139,6 +147,7 @@ MainWindow::MainWindow() {
 MainWindow::~MainWindow() {
     // the workers ended at the close; a window made after this one may talk again
     withdraw_every_request(false);
+    config::closing = false;
     watch_link_lost(nullptr);
     watch_commands_dropped(nullptr);
 }
@@ -357,6 +366,7 @@ void MainWindow::open_report() {
 void MainWindow::closeEvent(QCloseEvent* event) {
     // nothing pressed goes out after the close, and no request not yet on the wire, on
     // any thread: what is on the wire ends within its response wait
+    config::closing = true;
     withdraw_commands(QStringLiteral("окно закрыто"));
     withdraw_every_request(true);
     if (sequence_running()) {

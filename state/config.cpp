@@ -8,6 +8,7 @@ void reset() {
     tab_num = 0;
     flag_stopread_measure = 0;
     flag_read_doser = 0;
+    closing = false;
     block_reads = false;
     device_num = 1;
     COM_port.clear();

@@ -14,6 +14,9 @@ inline std::atomic<int> response_wait_ms{500};  // response wait of the open lin
 inline std::atomic<int> tab_num{0};             // display position of the selected tab
 inline std::atomic<int> flag_stopread_measure{0};
 inline std::atomic<int> flag_read_doser{0};
+// The main window is closing: an access makes no further try, so the program ends
+// within the exchange on the wire
+inline std::atomic<bool> closing{false};
 // "Групповое чтение": neighbouring registers read in one request (link/blocks.h); the
 // window loads and saves it with the user's settings
 inline std::atomic<bool> block_reads{false};

@@ -1,6 +1,7 @@
 #include "doser.h"
 
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 #include "link/traffic.h"
@@ -252,18 +253,25 @@ void Tab5::startread_tread(int generation) {
         const auto cycle_start = std::chrono::steady_clock::now();
         const int failed_before = failed_accesses_here();
         bool lost = false;
+        std::size_t unanswered = 0;
         {
             std::lock_guard<std::mutex> hold(lock);
             const BlockReads blocks(doser_cycle_plan());
             for (const auto& read : reads) {
                 // the window is closing, or the link moves on: leave within one exchange
                 if (closing_ || aborting_) break;
+                const int failed = failed_accesses_here();
                 read();
+                if (failed_accesses_here() != failed) ++unanswered;
                 lost = link_losses() != losses;
                 if (lost) break;
             }
         }
         if (closing_ || aborting_) break;
+        // one failed read leaves the state as it was read last; a whole cycle without
+        // an answer leaves it unknown
+        if (unanswered == std::size(reads))
+            show_from_worker(accumulation_time_status, no_answer_text);
         if (lost) {
             // polling a lost link sends nothing and learns nothing: it stops, and the
             // dosing state is no longer known

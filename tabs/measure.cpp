@@ -346,6 +346,7 @@ void Tab1::startread_tread() {
     losses_at_start_ = link_losses();
     bool failed = false;
     bool lost = false;
+    bool unanswered = false;
     try {
         // A tab change ends the worker like "Стоп чтения"; the ending below does what
         // stopread would do on the buttons.
@@ -357,6 +358,7 @@ void Tab1::startread_tread() {
     } catch (const CycleFailed&) {
         if (closing_) return;  // the window is gone: no message after it
         failed = config::flag_stopread_measure == 0;
+        unanswered = !answered_;
         if (failed) hand_cycle(false);
     } catch (const LinkLost&) {
         if (closing_) return;
@@ -367,16 +369,14 @@ void Tab1::startread_tread() {
         if (closing_) return;
         // aborted: ends as a stop does, the unfinished cycle neither shown whole nor logged
     }
-    on_ui_thread(this, [this, failed, lost] { end_polling(failed, lost); });
+    on_ui_thread(this, [this, failed, lost, unanswered] { end_polling(failed, lost, unanswered); });
 }
 
-void Tab1::end_polling(bool failed, bool lost) {
-    if (lost) {
-        // a word kept from before the loss would read as the meter's state now
-        for (QLineEdit* state : {doser_state_, initialization_, operating_mode_, flow_direction_,
-                                 flow_range_, reference_calibration_})
-            state->setText(no_link_text);
-    }
+void Tab1::end_polling(bool failed, bool lost, bool unanswered) {
+    if (lost)
+        show_states_unknown(no_link_text);
+    else if (unanswered)
+        show_states_unknown(no_answer_text);
     if (failed && !closing_) QMessageBox::critical(this, QStringLiteral("Ошибка"), failure_text);
     start_button_->setEnabled(true);
     stop_button_->setEnabled(false);
@@ -385,10 +385,19 @@ void Tab1::end_polling(bool failed, bool lost) {
     aborting_ = false;
 }
 
+void Tab1::show_states_unknown(const QString& why) {
+    // a word kept from before would read as the meter's state now
+    for (QLineEdit* state : {doser_state_, initialization_, operating_mode_, flow_direction_,
+                             flow_range_, reference_calibration_})
+        state->setText(why);
+}
+
 template <class Result, class... Params, class... Args>
 Result Tab1::polled(Result (*access)(Params...), Args... args) {
     if (closing_ || aborting_) throw Closing{};
+    const int failed = failed_accesses_here();
     Result result = access(args...);
+    if (failed_accesses_here() == failed) answered_ = true;
     if (link_losses() != losses_at_start_) throw LinkLost{};
     return result;
 }
@@ -430,6 +439,7 @@ bool Tab1::read_one_cycle() {
         read_cycle();
         hand_cycle(true);
     } catch (const CycleFailed&) {
+        if (!answered_) on_ui_thread(this, [this] { show_states_unknown(no_answer_text); });
         hand_cycle(false);
     } catch (const LinkLost&) {
         hand_cycle(false);
@@ -443,6 +453,7 @@ bool Tab1::read_one_cycle() {
 void Tab1::read_cycle() {
     using namespace measure;
     const BlockReads blocks(cycle_plan());
+    answered_ = false;
 
     QString flow = polled(read_entry_input, flow_reg, format_float3);
     QString flow_shown = needed(refixed_text(flow, 3));

@@ -118,7 +118,9 @@ private:
     void read_cycle();
     void read_totals(int forward_int, int forward_fraction, int reverse_int, int reverse_fraction,
                      QLineEdit* const (&fields)[4]);
-    void end_polling(bool failed, bool lost);
+    // `unanswered`: the failed cycle got no answer at all, so the state is not known
+    void end_polling(bool failed, bool lost, bool unanswered);
+    void show_states_unknown(const QString& why);
 
     // Every worker read goes through here, so a closing window ends the worker
     // before its next exchange instead of after the cycle.
@@ -166,5 +168,6 @@ private:
     long long word1_ = 0;                   // worker only: state word 1 of the running cycle
     long long word2_ = 0;                   // worker only: state word 2 of the running cycle
     int losses_at_start_ = 0;               // worker only: link_losses() when it started
+    bool answered_ = false;                 // worker only: a read of this cycle was answered
     std::vector<QLineEdit*> cycle_fields_;  // every field a cycle fills, in building order
 };

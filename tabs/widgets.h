@@ -229,6 +229,9 @@ void show_from_worker(QLineEdit* field, const QString& text);
 const QStringList& dosing_state_texts();
 // What a state field shows once the link is lost: its last word is no longer known.
 inline const QString no_link_text = QStringLiteral("нет связи");
+// What a state field shows once a whole cycle went unanswered, and what a report says
+// of a setting whose read failed.
+inline const QString no_answer_text = QStringLiteral("нет ответа");
 
 // The colour a lamp shows.
 enum class LampColor { grey, red, green };

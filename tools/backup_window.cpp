@@ -14,6 +14,7 @@
 #include "link/meter_identity.h"
 #include "state/config.h"
 #include "tabs/widgets.h"
+#include "tools/progress.h"
 
 namespace {
 
@@ -80,11 +81,11 @@ void BackupWindow::report(const QString& text, bool error) {
 std::optional<Backup> BackupWindow::read_with_progress() {
     QProgressDialog progress(QStringLiteral("Чтение настроек прибора"), QStringLiteral("Отмена"), 0,
                              static_cast<int>(settings_table().size()), this);
-    progress.setWindowModality(Qt::WindowModal);
+    block_no_window(progress);
     progress.setMinimumDuration(0);
     auto backup = read_meter(identification_(), [&progress](int done, int) {
         if (progress.wasCanceled()) return false;
-        progress.setValue(done);  // lets the window and "Отмена" answer between reads
+        step_progress(progress, done);
         return !progress.wasCanceled();
     });
     if (!backup) {
@@ -346,7 +347,7 @@ bool BackupWindow::save_fleet_to(const QString& folder) {
     const int total = static_cast<int>(meters.size());
     QProgressDialog progress(QStringLiteral("Чтение настроек приборов"), QStringLiteral("Отмена"),
                              0, total * per_meter, this);
-    progress.setWindowModality(Qt::WindowModal);
+    block_no_window(progress);
     progress.setMinimumDuration(0);
     const FleetReport result =
         save_fleet(meters, config::device_num, folder, now(), [&](int meter, int done, int) {
@@ -355,7 +356,7 @@ bool BackupWindow::save_fleet_to(const QString& folder) {
                                       .arg(meter + 1)
                                       .arg(total)
                                       .arg(meters[std::size_t(meter)].address));
-            progress.setValue(meter * per_meter + done);
+            step_progress(progress, meter * per_meter + done);
             return !progress.wasCanceled();
         });
     progress.setValue(progress.maximum());

@@ -11,6 +11,7 @@
 
 #include "link/change_log.h"
 #include "tabs/measure.h"
+#include "tabs/widgets.h"  // no_answer_text
 #include "tools/backup_file.h"
 
 struct ReportInput {
@@ -35,7 +36,6 @@ struct ReportInput {
 // The text a setting shows in the report: its value in the page's units, "нет ответа"
 // for a read that failed, "нет в файле" for a file that lacks it.
 QString report_value(const Backup& settings, const Setting& setting);
-inline const QString no_answer_text = QStringLiteral("нет ответа");
 // Why a report's reading ended early.
 inline const QString link_lost_text = QStringLiteral("связь потеряна");
 inline const QString not_answering_text = QStringLiteral("прибор не отвечает");

@@ -23,6 +23,7 @@
 #include "tools/backup_meter.h"
 #include "tools/monitor_settings.h"
 #include "tools/save_folder.h"
+#include "tools/progress.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ bool ReportWindow::report_from_meter(const QString& pdf_path) {
     const int total = static_cast<int>(settings_table().size()) + 1;
     QProgressDialog progress(QStringLiteral("Чтение прибора для отчёта"), QStringLiteral("Отмена"),
                              0, total, this);
-    progress.setWindowModality(Qt::WindowModal);
+    block_no_window(progress);
     progress.setMinimumDuration(0);
     progress.setValue(0);
     const int losses = link_losses();
@@ -195,7 +196,7 @@ bool ReportWindow::report_from_meter(const QString& pdf_path) {
         input.identification,
         [&progress](int done, int) {
             if (progress.wasCanceled()) return false;
-            progress.setValue(done + 1);  // lets the window and "Отмена" answer between reads
+            step_progress(progress, done + 1);
             return !progress.wasCanceled();
         },
         go_on);

@@ -133,6 +133,35 @@ private slots:
         QCOMPARE(strip(), QStringLiteral("Закрыть|Закрыть|Канал открыт|КАЛМИР КСИ Ду50 01"));
     }
 
+    // The user's "Закрыть" on the strip while "Измерения" polls, a read on the wire:
+    // polling ends, its buttons are idle's, and no error box blames the close's reads.
+    void strip_close_while_polling_shows_no_box_data() {
+        QTest::addColumn<int>("kind");  // what the read on the wire gets: a sim::FaultKind
+        QTest::newRow("answer on its way") << int(sim::FaultKind::late);
+        QTest::newRow("no answer") << int(sim::FaultKind::silence);
+    }
+    void strip_close_while_polling_shows_no_box() {
+        QFETCH(int, kind);
+        MessageBoxCatcher catcher;
+        window->connect_button->click();
+        QCOMPARE(window->channel_state->text(), QStringLiteral("Канал открыт"));
+        window->tabs->setCurrentIndex(1);
+        link->meter.clear_log();
+        // the 14th read of the cycle (the dose), answered within the 0.2 s wait or never
+        link->meter.set_fault(
+            {sim::FaultKind(kind), 332809, 332809, std::chrono::milliseconds(150), 2, 1});
+        press(window->tab1, "startread");
+        QVERIFY(link->meter.wait_for_requests(14, std::chrono::seconds(5)));
+        window->connect_button->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->tab1->polling(), 5000);
+        QTest::qWait(300);  // a box for the close's failed reads would be up by now
+        link->meter.clear_faults();
+        QCOMPARE(catcher.seen, QStringList());
+        QVERIFY(find<QPushButton>(window->tab1, "startread")->isEnabled());
+        QVERIFY(!find<QPushButton>(window->tab1, "stopread")->isEnabled());
+        QCOMPARE(strip(), QStringLiteral("Соединение|Соединение|Канал закрыт|"));
+    }
+
     // "Настройки прибора" opens one non-modal window of its own, and sends nothing.
     void settings_backup_window() {
         press(window, "open_backup");

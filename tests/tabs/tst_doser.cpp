@@ -205,38 +205,58 @@ private slots:
 
     void dosing_state_data() {
         QTest::addColumn<int>("state");
-        QTest::addColumn<bool>("failing");
+        QTest::addColumn<int>("failing");  // -1 none, 0 every read, else that register's
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("dose");
-        QTest::newRow("0") << 0 << false << "Стоп дозирования"
+        QTest::newRow("0") << 0 << -1 << "Стоп дозирования"
                            << "2.00000";
-        QTest::newRow("1") << 1 << false << "Старт дозирования"
+        QTest::newRow("1") << 1 << -1 << "Старт дозирования"
                            << "2.00000";
-        QTest::newRow("2") << 2 << false << "Идет дозирование"
+        QTest::newRow("2") << 2 << -1 << "Идет дозирование"
                            << "2.00000";
-        QTest::newRow("3 leaves the text") << 3 << false << "был"
+        QTest::newRow("3 leaves the text") << 3 << -1 << "был"
                                            << "2.00000";
-        QTest::newRow("failed reads") << 1 << true << "был"
-                                      << "error";
+        // the state was not read, but the meter answered: the text read last stands
+        QTest::newRow("failed state read") << 1 << 300050 << "был"
+                                           << "2.00000";
+        QTest::newRow("whole cycle failed") << 1 << 0 << "нет ответа"
+                                            << "error";
     }
     void dosing_state() {
         QFETCH(int, state);
-        QFETCH(bool, failing);
+        QFETCH(int, failing);
         QFETCH(QString, shown);
         QFETCH(QString, dose);
         meter().set_word(300050, state);
         meter().set_float(449441, 2.0f);
         meter().set_u32(332793, 9);
         meter().set_float(349233, 0.0f);
-        if (failing) meter().set_fault({sim::FaultKind::exception});
+        if (failing >= 0) meter().set_fault({sim::FaultKind::exception, failing, failing});
         field("accumulation_time_status")->setText("был");
         start_reading();
         QVERIFY(meter().wait_for_requests(6, 5000ms));
         stop_reading();
         QCOMPARE(field("accumulation_time_status")->text(), shown);
         QCOMPARE(field("given_dose_m3")->text(), dose);
-        QCOMPARE(field("dialed_dose_t")->text(), failing ? "error" : "0.00000");
-        QCOMPARE(field("accumulation_time")->text(), failing ? "error" : "9");
+        QCOMPARE(field("dialed_dose_t")->text(), failing == 0 ? "error" : "0.00000");
+        QCOMPARE(field("accumulation_time")->text(), failing == 0 ? "error" : "9");
+    }
+
+    // The meter falls silent while the worker polls: once a whole cycle went unanswered
+    // the state is no longer "Идет дозирование", polling goes on, and the first answer
+    // shows the state again.
+    void silent_meter_leaves_the_state_unknown() {
+        meter().set_word(300050, 2);
+        start_reading();
+        QTRY_COMPARE(field("accumulation_time_status")->text(), QStringLiteral("Идет дозирование"));
+        meter().set_fault({sim::FaultKind::silence});
+        QTRY_COMPARE_WITH_TIMEOUT(field("accumulation_time_status")->text(),
+                                  QStringLiteral("нет ответа"), 5000);
+        QCOMPARE(tab->workers(), 1);
+        QVERIFY(reading_buttons());
+        meter().clear_faults();
+        QTRY_COMPARE_WITH_TIMEOUT(field("accumulation_time_status")->text(),
+                                  QStringLiteral("Идет дозирование"), 5000);
     }
 
     // The line hangs up while the worker polls: the worker stops and makes no more
@@ -482,9 +502,8 @@ private slots:
         QTest::newRow("stop reading first")
             << true << QStringList{"stopread", "startdosing", "stopdosing"}
             << QStringList{"W 400188 1", "W 400188 0"};
-        QTest::newRow("doses, then stop")
-            << true << QStringList{"entrycalibration", "stopdosing"}
-            << QStringList{"W 400187 1", "W 400188 0"};
+        QTest::newRow("doses, then stop") << true << QStringList{"entrycalibration", "stopdosing"}
+                                          << QStringList{"W 400187 1", "W 400188 0"};
         QTest::newRow("reading off") << false << QStringList{"startdosing", "stopdosing"}
                                      << QStringList{"W 400188 1", "W 400188 0"};
     }

@@ -412,6 +412,41 @@ private slots:
         QVERIFY(meter().start());
     }
 
+    // A cycle that got no answer at all leaves the state unknown; one that failed after
+    // answers keeps what it read and what was shown before.
+    void states_after_a_failed_cycle_data() {
+        QTest::addColumn<int>("kind");  // a sim::FaultKind
+        QTest::addColumn<int>("reference");
+        QTest::addColumn<QStringList>("fields");
+        const QString unknown = "нет ответа";
+        QStringList silent;
+        for (const char* name : {"doser_state", "initialization", "operating_mode",
+                                 "flow_direction", "flow_range", "reference_calibration"})
+            silent << QStringLiteral("%1=%2").arg(name, unknown);
+        QTest::newRow("silent meter") << int(sim::FaultKind::silence) << 0 << silent;
+        QTest::newRow("first read refused") << int(sim::FaultKind::exception) << 332799 << silent;
+        QTest::newRow("checksum refused") << int(sim::FaultKind::exception) << 316483
+                                          << QStringList{"doser_state=Идет дозирование",
+                                                         "initialization=Проведена",
+                                                         "operating_mode=был",
+                                                         "flow_direction=был",
+                                                         "flow_range=был",
+                                                         "reference_calibration=был"};
+    }
+    void states_after_a_failed_cycle() {
+        QFETCH(int, kind);
+        QFETCH(int, reference);
+        QFETCH(QStringList, fields);
+        for (const char* name : {"doser_state", "initialization", "operating_mode",
+                                 "flow_direction", "flow_range", "reference_calibration"})
+            find<QLineEdit>(tab, name)->setText("был");
+        meter().set_fault({sim::FaultKind(kind), reference, reference});
+        press(tab, "startread");
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->polling(), 5000);
+        QCOMPARE(catcher->seen, QStringList{failure_message});
+        compare_fields(fields);
+    }
+
     // A failed read at a step that only shows its text: "error", and the cycle goes on.
     void shows_error_step_data() {
         QTest::addColumn<int>("reference");
