@@ -118,10 +118,11 @@ MainWindow::MainWindow() {
     connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::tab_changed);
     wire_pages();
     connect(meter_selector, &MeterSelector::chosen, this, &MainWindow::choose_meter);
-    // Qt's X11 layer holds back a window manager's close that arrives while another part
-    // of Qt (the accessibility bridge's D-Bus calls) waits with user input excluded, and
-    // nothing wakes the event loop for it afterwards: the close was lost about one time in
-    // three in the first seconds. A light timer lets a held-back event through.
+    // Qt's X11 layer can hold back a window manager's close that arrives while another
+    // part of Qt waits with user input excluded (without the accessibility bridge it was
+    // never lost), and nothing wakes the event loop for it afterwards. A light timer lets
+    // most of them through (8 of 20 closes lost without it, none of 20 with it, plain
+    // build under Xvfb); not every one yet.
     auto* wake = new QTimer(this);
     connect(wake, &QTimer::timeout, this, [] {});
     wake->start(200);
