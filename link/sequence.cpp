@@ -176,7 +176,10 @@ void set_busy_view(BusyView* shown_by) {
 }
 
 void cancel_sequence() {
-    if (state().depth > 0) state().cancelled = true;
+    if (state().depth == 0) return;
+    state().cancelled = true;
+    // what was pressed while it ran is not sent either
+    withdraw_commands(QStringLiteral("отменено"));
 }
 
 bool sequence_waiting() { return state().waiting > 0; }

@@ -34,7 +34,8 @@ public:
 // The view every following wait uses; null for none.
 void set_busy_view(BusyView* view);
 
-// "Отмена": the running handler's sequence ends at its wait, and nothing more is sent.
+// "Отмена": the running handler's sequence ends at its wait, and nothing more is sent:
+// the commands pressed after it and still waiting their turn are withdrawn too.
 void cancel_sequence();
 
 // Runs one link request (`job`, one try of an exchange or a link-library call) and

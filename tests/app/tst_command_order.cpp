@@ -9,15 +9,18 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "app/main_window.h"
 #include "link/change_log.h"
+#include "link/sequence.h"
 #include "state/config.h"
 #include "support/fixture.h"
 #include "support/line_window.h"
 #include "support/question_answer.h"
 #include "tabs/calibration.h"
 #include "tabs/doser.h"
+#include "tabs/main_params.h"
 #include "tabs/measure.h"
 #include "tabs/program_params.h"
 #include "tools/backup_window.h"
@@ -131,6 +134,24 @@ private slots:
         QCOMPARE(change_rows(), QStringList({"Старт дозирования|не выполнено: окно закрыто|"
                                              "№2305017, " +
                                              line->port() + " #1"}));
+    }
+
+    // "Отмена" of a running read-all withdraws a command pressed while it ran.
+    void cancel_withdraws_what_was_pressed_meanwhile() {
+        connect_link();
+        line->at(1).set_fault({sim::FaultKind::silence});
+        QTimer::singleShot(50, window, [this] { press(window->tab5, "startdosing"); });
+        QTimer::singleShot(150, window, [] { cancel_sequence(); });
+        press(window->tab2, "readall");
+        QTest::qWait(600);
+        line->clear_faults();
+        QVERIFY(line->take().filter(QRegularExpression(":W ")).isEmpty());
+        QCOMPARE(line->at(1).word(dosing_command_reg), 0);
+        QCOMPARE(change_rows(), QStringList({"Старт дозирования|не выполнено: отменено|"
+                                             "№2305017, " +
+                                             line->port() + " #1"}));
+        QCOMPARE(window->command_status->text(),
+                 QStringLiteral("«Старт дозирования»: не выполнено: отменено"));
     }
 
     // Another meter put on the same cable at the same address: what the pages, the
