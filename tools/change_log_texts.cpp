@@ -4,7 +4,7 @@
 
 #include "link/settings_table.h"
 #include "tabs/calibration.h"
-#include "tools/backup_file.h"
+#include "tools/backup/backup_file.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "tabs/add_params.h"
 #include "tabs/main_params.h"
 #include "tabs/widgets.h"
-#include "tools/backup_window.h"
+#include "tools/backup/backup_window.h"
 #include "tools/traffic_window.h"
 
 namespace {

@@ -23,8 +23,8 @@
 #include "tabs/ini.h"
 #include "tabs/main_params.h"
 #include "tabs/system_settings.h"
-#include "tools/backup_file.h"
-#include "tools/backup_meter.h"
+#include "tools/backup/backup_file.h"
+#include "tools/backup/backup_meter.h"
 
 using PageFactory = std::function<QWidget*()>;
 Q_DECLARE_METATYPE(PageFactory)

@@ -12,7 +12,7 @@
 #include "link/change_log.h"
 #include "tabs/measure.h"
 #include "tabs/widgets.h"  // no_answer_text
-#include "tools/backup_file.h"
+#include "tools/backup/backup_file.h"
 
 struct ReportInput {
     // header

@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <memory>
 
-#include "tools/flow_chart.h"
-#include "tools/measure_log.h"
+#include "tools/chart/flow_chart.h"
+#include "tools/log/measure_log.h"
 
 class QComboBox;
 class QLabel;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tabs/measure.h"
-#include "tools/flow_chart.h"
+#include "tools/chart/flow_chart.h"
 
 class MeasureLog {
 public:

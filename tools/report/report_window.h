@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "tools/report.h"
+#include "tools/report/report.h"
 
 class QLabel;
 class QLineEdit;
