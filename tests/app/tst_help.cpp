@@ -19,7 +19,7 @@
 
 #include "app/main_window.h"
 #include "link/sequence.h"
-#include "link/settings_table.h"
+#include "meter/settings_table.h"
 #include "support/fixture.h"
 #include "tabs/add_params.h"
 #include "tabs/main_params.h"

@@ -13,11 +13,11 @@
 
 #include "link/change_log.h"
 #include "link/sequence.h"
+#include "meter/change_log_texts.h"
 #include "support/fixture.h"
 #include "tabs/add_params.h"
 #include "tabs/ini.h"
 #include "tools/backup/backup_window.h"
-#include "tools/change_log_texts.h"
 #include "tools/log/change_log_window.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <functional>
 #include <memory>
 
-#include "link/settings_table.h"
 #include "link/values.h"
+#include "meter/settings_table.h"
 #include "support/fixture.h"
 #include "tabs/add_params.h"
 #include "tabs/calibration.h"
