@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "tabs/measure.h"
 #include "tools/chart/flow_chart.h"
 #include "tools/log/measure_log.h"
 
@@ -13,7 +14,6 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTimer;
-class Tab1;
 
 class ChartWindow : public QWidget {
     Q_OBJECT
