@@ -22,8 +22,8 @@
 #include "tabs/widgets.h"
 #include "tools/backup/backup_meter.h"
 #include "tools/monitor_settings.h"
-#include "tools/save_folder.h"
 #include "tools/progress.h"
+#include "tools/save_folder.h"
 
 namespace {
 
