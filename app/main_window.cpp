@@ -31,11 +31,11 @@
 #include "tabs/program_params.h"
 #include "tabs/system_settings.h"
 #include "tabs/widgets.h"
-#include "tools/backup_window.h"
-#include "tools/change_log_window.h"
-#include "tools/chart_window.h"
-#include "tools/report_window.h"
-#include "tools/scan_window.h"
+#include "tools/backup/backup_window.h"
+#include "tools/log/change_log_window.h"
+#include "tools/chart/chart_window.h"
+#include "tools/report/report_window.h"
+#include "tools/scan/scan_window.h"
 #include "tools/traffic_window.h"
 
 namespace {

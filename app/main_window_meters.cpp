@@ -32,11 +32,11 @@
 #include "tabs/program_params.h"
 #include "tabs/system_settings.h"
 #include "tabs/widgets.h"
-#include "tools/backup_window.h"
-#include "tools/chart_window.h"
-#include "tools/report_window.h"
-#include "tools/scan.h"
-#include "tools/scan_window.h"
+#include "tools/backup/backup_window.h"
+#include "tools/chart/chart_window.h"
+#include "tools/report/report_window.h"
+#include "tools/scan/scan.h"
+#include "tools/scan/scan_window.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "support.h"
 #include "tabs/measure.h"
 #include "tabs/program_params.h"
-#include "tools/backup_window.h"
-#include "tools/chart_window.h"
-#include "tools/measure_log.h"
-#include "tools/report_window.h"
+#include "tools/backup/backup_window.h"
+#include "tools/chart/chart_window.h"
+#include "tools/log/measure_log.h"
+#include "tools/report/report_window.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "support.h"
 #include "tabs/measure.h"
 #include "tabs/program_params.h"
-#include "tools/flow_chart.h"
-#include "tools/scan_window.h"
+#include "tools/chart/flow_chart.h"
+#include "tools/scan/scan_window.h"
 #include "tools/traffic_window.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "link/registers.h"
 #include "meter.h"
 #include "tabs/widgets.h"
-#include "tools/report_window.h"
+#include "tools/report/report_window.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

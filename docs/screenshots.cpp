@@ -21,8 +21,8 @@
 #include "state/config.h"
 #include "tabs/measure.h"
 #include "tabs/program_params.h"
-#include "tools/chart_window.h"
-#include "tools/scan_window.h"
+#include "tools/chart/chart_window.h"
+#include "tools/scan/scan_window.h"
 #include "tools/traffic_window.h"
 
 namespace {

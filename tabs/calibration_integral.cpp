@@ -9,18 +9,9 @@
 #include "calibration.h"
 #include "link/registers.h"
 #include "link/values.h"
-#include "tabs/measure.h"
+#include "meter/measure_cycle.h"
 
 using namespace calibration;
-
-namespace calibration {
-
-const QStringList& callibration_current_exit_list() {
-    static const QStringList list = {QStringLiteral("Выкл."), QStringLiteral("Вкл.")};
-    return list;
-}
-
-}  // namespace calibration
 
 namespace {
 

@@ -9,25 +9,6 @@
 
 using namespace calibration;
 
-namespace calibration {
-
-const QStringList& auto_callibration_list() {
-    static const QStringList list = {QStringLiteral("Выкл."), QStringLiteral("Вкл.")};
-    return list;
-}
-
-const QStringList& const_filter_list() {
-    static const QStringList list = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
-    return list;
-}
-
-const QStringList& init_vv_list() {
-    static const QStringList list = {QStringLiteral("..."), QStringLiteral("старт")};
-    return list;
-}
-
-}  // namespace calibration
-
 namespace {
 
 struct ReferenceParam {

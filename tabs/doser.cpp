@@ -30,25 +30,7 @@ QLineEdit* add_value(QGridLayout* layout, int row, int column, const QString& na
     return field;
 }
 
-// The reads of one polling cycle and of "Прочитать всё", for "Групповое чтение".
-const BlockPlan cycle_reads = {{given_dose_reg, 2},        {given_dose_t_reg, 2},
-                               {dialed_dose_reg, 2},       {dialed_dose_t_reg, 2},
-                               {accumulation_time_reg, 2}, {accumulation_time_status_reg, 1}};
-
-BlockPlan read_all_reads() {
-    BlockPlan plan = {{choosed_dose_reg, 1}, {doser_calibration_reg, 1}, {fact_value_reg, 2}};
-    for (int reference : dose_regs) plan.push_back({reference, 2});
-    return plan;
-}
-
 }  // namespace
-
-const BlockPlan& doser_cycle_plan() { return cycle_reads; }
-
-const BlockPlan& doser_read_all_plan() {
-    static const BlockPlan plan = read_all_reads();
-    return plan;
-}
 
 Tab5::Tab5(QWidget* parent)
     : QFrame(parent),
@@ -226,23 +208,9 @@ void Tab5::startread() {
 void Tab5::startread_tread(int generation) {
     traffic::set_thread_kind(traffic::ThreadKind::doser);
     ++running_workers_;
-    const std::function<void()> reads[] = {
-        [&] { show_from_worker(given_dose_m3, read_entry(given_dose_reg, format_float5)); },
-        [&] { show_from_worker(given_dose_t, read_entry_input(given_dose_t_reg, format_float5)); },
-        [&] { show_from_worker(dialed_dose_m3, read_entry_input(dialed_dose_reg, format_float5)); },
-        [&] {
-            show_from_worker(dialed_dose_t, read_entry_input(dialed_dose_t_reg, format_float5));
-        },
-        [&] {
-            show_from_worker(accumulation_time,
-                             read_discrete32_input(accumulation_time_reg).text());
-        },
-        [&] {
-            const IntRead state = read_discrete_input(accumulation_time_status_reg);
-            if (state.in(0, 2))
-                show_from_worker(accumulation_time_status, dosing_state_texts()[*state.value]);
-        },
-    };
+    QLineEdit* const fields[] = {given_dose_m3, given_dose_t,      dialed_dose_m3,
+                                 dialed_dose_t, accumulation_time, accumulation_time_status};
+    const auto& reads = doser_cycle_reads();
     const int losses = link_losses();
     for (;;) {
         if (config::tab_num != doser_tab_position) {
@@ -257,11 +225,12 @@ void Tab5::startread_tread(int generation) {
         {
             std::lock_guard<std::mutex> hold(lock);
             const BlockReads blocks(doser_cycle_plan());
-            for (const auto& read : reads) {
+            for (std::size_t i = 0; i < reads.size(); ++i) {
                 // the window is closing, or the link moves on: leave within one exchange
                 if (closing_ || aborting_) break;
                 const int failed = failed_accesses_here();
-                read();
+                if (const std::optional<QString> text = reads[i]())
+                    show_from_worker(fields[i], *text);
                 if (failed_accesses_here() != failed) ++unanswered;
                 lost = link_losses() != losses;
                 if (lost) break;
@@ -270,8 +239,7 @@ void Tab5::startread_tread(int generation) {
         if (closing_ || aborting_) break;
         // one failed read leaves the state as it was read last; a whole cycle without
         // an answer leaves it unknown
-        if (unanswered == std::size(reads))
-            show_from_worker(accumulation_time_status, no_answer_text);
+        if (unanswered == reads.size()) show_from_worker(accumulation_time_status, no_answer_text);
         if (lost) {
             // polling a lost link sends nothing and learns nothing: it stops, and the
             // dosing state is no longer known

@@ -11,39 +11,12 @@
 #include "link/registers.h"
 #include "link/sequence.h"
 #include "link/values.h"
+#include "meter/initialization.h"
 #include "tabs/write_outcome.h"
 
+using namespace initialization;
+
 namespace {
-
-// Registers of this tab. Kept here rather than in the header: the calibration tab
-// names some of the same registers, and both headers meet in the main window.
-constexpr int diameter_ini_reg = 416407;
-constexpr int serial_reg = 432777;
-constexpr int number_object_reg = 432779;
-constexpr int ini_reg = 332795;
-constexpr int ksi_reg = 400009;
-constexpr int koe_kp_reg_uv1_reg = 449389;
-constexpr int koe_kp_reg_uv2_reg = 449395;
-constexpr int KOplussmall_reg = 449363;
-constexpr int POplussmall_reg = 449365;
-constexpr int KOminussmall_reg = 449367;
-constexpr int POminussmall_reg = 449369;
-constexpr int K1plussmall_reg = 449371;
-constexpr int P1plussmall_reg = 449373;
-constexpr int K1minussmall_reg = 449375;
-constexpr int P1minussmall_reg = 449377;
-constexpr int K2plussmall_reg = 449379;
-constexpr int P2plussmall_reg = 449381;
-constexpr int K2minussmall_reg = 449383;
-constexpr int P2minussmall_reg = 449385;
-constexpr int pi_ini_reg = 400163;
-constexpr int reference_stage_reg = 449401;
-constexpr int current_r_reg = 349207;
-
-constexpr int initialized_bit = 128;  // bit 7 of the status value
-// The model variant: 0 the Ex variant without the ordinary current output, 2 the ordinary one.
-constexpr int ksi_ex = 0;
-constexpr int ksi_ordinary = 2;
 
 const QString not_initialized = QStringLiteral("!!!НЕТ!!!");
 const QString initialized = QStringLiteral("Проведена");
@@ -165,21 +138,7 @@ struct Tab7::InitializationRun {
     }
 };
 
-const std::array<float, 34> Tab7::kp_uv1_list = {
-    2000, 1600, 700,  400,  200,  160,  100,  65,   40,   25,    15,   7,
-    4,    2.5f, 2,    1.5f, 1,    0.8f, 0.6f, 0.5f, 0.4f, 0.35f, 0.3f, 0.25f,
-    0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 15};
-const std::array<float, 34> Tab7::kp_uv2_list = kp_uv1_list;
-const std::array<float, 34> Tab7::K_list = {
-    0.06f, 0.075f, 0.165f, 0.15f, 0.26f, 0.38f, 0.92f, 0.86f, 1.9f, 3.5f, 3.85f, 9.65f,
-    24.2f, 68.2f,  66.5f,  70,    70,    70,    70,    70,    70,   70,   70,    70,
-    70,    70,     70,     70,    70,    70,    70,    70,    70,   3.85f};
-
-Tab7::Tab7(QWidget* parent)
-    : QFrame(parent), diameter({"8",   "10",   "15",   "20",   "25",   "32",   "40",  "50",  "65",
-                                "80",  "100",  "150",  "200",  "250",  "300",  "350", "400", "450",
-                                "500", "550",  "600",  "650",  "700",  "750",  "800", "850", "900",
-                                "950", "1000", "1050", "1100", "1150", "1200", "125"}) {
+Tab7::Tab7(QWidget* parent) : QFrame(parent), diameter(initialization::diameters()) {
     create_cont();
 }
 
@@ -343,7 +302,7 @@ void Tab7::entryinitialize() {
         show_result(run.text(read), done);
     };
     // per range: K of "+", K of "-", then P of "+", P of "-"
-    const double k = K_list[p];
+    const double k = k_list[p];
     auto entry = [](double value) {
         return [value](int reference) { write_entry(value, reference); };
     };

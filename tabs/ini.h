@@ -25,12 +25,6 @@ public:
     // The diameters offered, in millimetres; the radio button at position p stands
     // for entry p. 125 comes last, after 1200.
     const QStringList diameter;
-    // The per-diameter table, indexed by the same position: KP of universal outputs
-    // 1 and 2, pulses per litre, and the initial K of all six K coefficients.
-    static const std::array<float, 34> kp_uv1_list;
-    static const std::array<float, 34> kp_uv2_list;
-    static const std::array<float, 34> K_list;
-
     RadioChoice* diameter_choice;
     QLineEdit* serial;
     QLineEdit* ini;

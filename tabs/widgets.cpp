@@ -12,8 +12,8 @@
 #include <mutex>
 
 #include "link/sequence.h"
-#include "link/settings_table.h"
 #include "link/values.h"
+#include "meter/settings_table.h"
 
 void on_press(QAbstractButton* button, std::function<void()> handler) {
     QObject::connect(button, &QAbstractButton::clicked, button,
@@ -447,67 +447,8 @@ void replace_content(QWidget* holder, QWidget* content) {
     content->show();
 }
 
-namespace {
-
-// Work handed to the user-interface thread. Qt's event queue carries only a wake-up;
-// the work itself passes through a std::mutex, so a thread checker sees the order
-// between a worker's writes and the work (the lock inside Qt is invisible to it).
-class HandedWork : public QObject {
-    Q_OBJECT
-public:
-    static HandedWork& instance() {
-        // lives as long as the process; made on whichever thread hands work first
-        static HandedWork* runner = [] {
-            auto* made = new HandedWork;
-            made->moveToThread(QCoreApplication::instance()->thread());
-            return made;
-        }();
-        return *runner;
-    }
-
-    void hand(QObject* receiver, std::function<void()> work) {
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            queue_.push_back({receiver, std::move(work)});
-        }
-        QMetaObject::invokeMethod(this, "run_next", Qt::QueuedConnection);
-    }
-
-    Q_INVOKABLE void run_next() {
-        Item next;
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            if (queue_.empty()) return;
-            next = std::move(queue_.front());
-            queue_.pop_front();
-        }
-        if (next.receiver) next.work();  // a receiver gone by now gets nothing
-    }
-
-private:
-    struct Item {
-        QPointer<QObject> receiver;
-        std::function<void()> work;
-    };
-    std::mutex lock_;
-    std::deque<Item> queue_;
-};
-
-}  // namespace
-
-void on_ui_thread(QObject* receiver, std::function<void()> work) {
-    HandedWork::instance().hand(receiver, std::move(work));
-}
-
 void show_from_worker(QLineEdit* field, const QString& text) {
     on_ui_thread(field, [field, text] { field->setText(text); });
-}
-
-const QStringList& dosing_state_texts() {
-    static const QStringList texts = {QStringLiteral("Стоп дозирования"),
-                                      QStringLiteral("Старт дозирования"),
-                                      QStringLiteral("Идет дозирование")};
-    return texts;
 }
 
 namespace {
@@ -568,4 +509,3 @@ void ActionButton::writeText(const QString& text) {
     emit textWritten(text);
 }
 
-#include "widgets.moc"

@@ -22,6 +22,8 @@
 
 #include "link/registers.h"
 #include "link/sequence.h"
+#include "link/ui_thread.h"
+#include "meter/state_texts.h"
 
 // Runs `handler` on every press of `button`, as a command of the link's queue (see
 // run_command): after every command pressed before it, for the meter it was pressed
@@ -218,20 +220,8 @@ void select_entry(KeptList& list, const IntRead& read);
 // since the press that asked for the rebuild may come from inside it.
 void replace_content(QWidget* holder, QWidget* content);
 
-// Runs `work` on the user-interface thread, after the work handed over before it,
-// unless `receiver` (an object of that thread) is gone by then.
-void on_ui_thread(QObject* receiver, std::function<void()> work);
-
 // Shows `text` in `field` from a worker thread, in the order handed over.
 void show_from_worker(QLineEdit* field, const QString& text);
-
-// Texts of the meter's dosing state (register 300050): 0 stopped, 1 started, 2 dosing.
-const QStringList& dosing_state_texts();
-// What a state field shows once the link is lost: its last word is no longer known.
-inline const QString no_link_text = QStringLiteral("нет связи");
-// What a state field shows once a whole cycle went unanswered, and what a report says
-// of a setting whose read failed.
-inline const QString no_answer_text = QStringLiteral("нет ответа");
 
 // The colour a lamp shows.
 enum class LampColor { grey, red, green };

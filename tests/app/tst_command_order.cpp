@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "link/change_log.h"
 #include "link/sequence.h"
+#include "meter/change_log_texts.h"
 #include "state/config.h"
 #include "support/fixture.h"
 #include "support/line_window.h"
@@ -23,11 +24,10 @@
 #include "tabs/main_params.h"
 #include "tabs/measure.h"
 #include "tabs/program_params.h"
-#include "tools/backup_window.h"
-#include "tools/change_log_texts.h"
-#include "tools/chart_window.h"
-#include "tools/measure_log.h"
-#include "tools/scan_window.h"
+#include "tools/backup/backup_window.h"
+#include "tools/chart/chart_window.h"
+#include "tools/log/measure_log.h"
+#include "tools/scan/scan_window.h"
 
 using namespace std::chrono_literals;
 

@@ -16,7 +16,7 @@
 #include "tabs/measure.h"
 #include "tabs/program_params.h"
 #include "tabs/widgets.h"
-#include "tools/backup_window.h"
+#include "tools/backup/backup_window.h"
 
 using namespace std::chrono_literals;
 

@@ -19,12 +19,12 @@
 
 #include "app/main_window.h"
 #include "link/sequence.h"
-#include "link/settings_table.h"
+#include "meter/settings_table.h"
 #include "support/fixture.h"
 #include "tabs/add_params.h"
 #include "tabs/main_params.h"
 #include "tabs/widgets.h"
-#include "tools/backup_window.h"
+#include "tools/backup/backup_window.h"
 #include "tools/traffic_window.h"
 
 namespace {

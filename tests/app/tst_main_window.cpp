@@ -20,7 +20,7 @@
 #include "tabs/program_params.h"
 #include "tabs/system_settings.h"
 #include "tabs/widgets.h"
-#include "tools/backup_window.h"
+#include "tools/backup/backup_window.h"
 
 class TestMainWindow : public QObject {
     Q_OBJECT

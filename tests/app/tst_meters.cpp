@@ -17,6 +17,7 @@
 #include "app/meter_selector.h"
 #include "link/change_log.h"
 #include "link/linklib.h"
+#include "meter/change_log_texts.h"
 #include "state/config.h"
 #include "support/fixture.h"
 #include "support/line_window.h"
@@ -30,12 +31,11 @@
 #include "tabs/program_params.h"
 #include "tabs/system_settings.h"
 #include "tabs/widgets.h"
-#include "tools/backup_window.h"
-#include "tools/change_log_texts.h"
-#include "tools/chart_window.h"
-#include "tools/report_window.h"
-#include "tools/flow_chart.h"
-#include "tools/scan_window.h"
+#include "tools/backup/backup_window.h"
+#include "tools/chart/chart_window.h"
+#include "tools/chart/flow_chart.h"
+#include "tools/report/report_window.h"
+#include "tools/scan/scan_window.h"
 
 using namespace std::chrono_literals;
 

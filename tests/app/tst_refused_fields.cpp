@@ -6,10 +6,10 @@
 #include <QTest>
 
 #include "app/main_window.h"
+#include "meter/change_log_texts.h"
 #include "state/config.h"
 #include "support/fixture.h"
 #include "tabs/widgets.h"
-#include "tools/change_log_texts.h"
 
 namespace {
 

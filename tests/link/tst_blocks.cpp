@@ -28,7 +28,7 @@
 #include "tabs/main_params.h"
 #include "tabs/measure.h"
 #include "tabs/widgets.h"
-#include "tools/backup_meter.h"
+#include "tools/backup/backup_meter.h"
 #include "tools/traffic_window.h"
 
 using namespace std::chrono_literals;

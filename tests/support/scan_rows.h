@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QTableWidget>
 
-#include "tools/scan_window.h"
+#include "tools/scan/scan_window.h"
 
 inline QStringList found_rows(const ScanWindow& window) {
     QStringList rows;

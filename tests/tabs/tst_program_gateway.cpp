@@ -16,7 +16,7 @@
 #include "tabs/main_params.h"
 #include "tabs/program_params.h"
 #include "tabs/widgets.h"
-#include "tools/backup_meter.h"
+#include "tools/backup/backup_meter.h"
 
 namespace {
 const QString gateway_text = QStringLiteral("Сетевой шлюз (Modbus TCP)");

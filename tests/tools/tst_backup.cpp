@@ -20,7 +20,7 @@
 #include "link/traffic.h"
 #include "state/config.h"
 #include "support/fixture.h"
-#include "tools/backup_window.h"
+#include "tools/backup/backup_window.h"
 
 using JsonEdit = std::function<void(QByteArray&)>;
 Q_DECLARE_METATYPE(JsonEdit)

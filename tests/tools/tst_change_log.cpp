@@ -13,12 +13,12 @@
 
 #include "link/change_log.h"
 #include "link/sequence.h"
+#include "meter/change_log_texts.h"
 #include "support/fixture.h"
 #include "tabs/add_params.h"
 #include "tabs/ini.h"
-#include "tools/backup_window.h"
-#include "tools/change_log_texts.h"
-#include "tools/change_log_window.h"
+#include "tools/backup/backup_window.h"
+#include "tools/log/change_log_window.h"
 
 namespace {
 

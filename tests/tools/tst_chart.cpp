@@ -12,7 +12,7 @@
 #include "state/config.h"
 #include "support/fixture.h"
 #include "tabs/measure.h"
-#include "tools/chart_window.h"
+#include "tools/chart/chart_window.h"
 
 using namespace std::chrono_literals;
 

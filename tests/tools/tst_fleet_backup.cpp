@@ -16,8 +16,8 @@
 #include "state/config.h"
 #include "support/fixture.h"
 #include "support/meter_line.h"
-#include "tools/backup_window.h"
-#include "tools/fleet_backup.h"
+#include "tools/backup/backup_window.h"
+#include "tools/backup/fleet_backup.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "tabs/measure.h"
 #include "tabs/program_params.h"
 #include "tabs/widgets.h"
-#include "tools/chart_window.h"
-#include "tools/measure_log.h"
+#include "tools/chart/chart_window.h"
+#include "tools/log/measure_log.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "support/fixture.h"
 #include "tabs/measure.h"
 #include "tabs/widgets.h"
-#include "tools/backup_meter.h"
-#include "tools/report_window.h"
+#include "tools/backup/backup_meter.h"
+#include "tools/report/report_window.h"
 
 namespace {
 

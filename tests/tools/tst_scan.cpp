@@ -14,7 +14,7 @@
 #include "support/scan_rows.h"
 #include "tabs/program_params.h"
 #include "tabs/widgets.h"
-#include "tools/scan_window.h"
+#include "tools/scan/scan_window.h"
 
 using namespace std::chrono_literals;
 

@@ -15,7 +15,7 @@
 #include "support/tcp_faults.h"
 #include "tabs/widgets.h"
 #include "support/scan_rows.h"
-#include "tools/scan_window.h"
+#include "tools/scan/scan_window.h"
 
 class TestScanGateway : public QObject {
     Q_OBJECT

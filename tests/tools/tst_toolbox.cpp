@@ -6,8 +6,8 @@
 
 #include "app/main_window.h"
 #include "support/fixture.h"
-#include "tools/chart_window.h"
-#include "tools/scan_window.h"
+#include "tools/chart/chart_window.h"
+#include "tools/scan/scan_window.h"
 #include "tools/traffic_window.h"
 
 class TestToolbox : public QObject {

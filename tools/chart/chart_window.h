@@ -6,14 +6,14 @@
 #include <QWidget>
 #include <memory>
 
-#include "tools/flow_chart.h"
-#include "tools/measure_log.h"
+#include "tabs/measure.h"
+#include "tools/chart/flow_chart.h"
+#include "tools/log/measure_log.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QTimer;
-class Tab1;
 
 class ChartWindow : public QWidget {
     Q_OBJECT

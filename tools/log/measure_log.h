@@ -11,14 +11,14 @@
 #include <optional>
 #include <vector>
 
-#include "tabs/measure.h"
-#include "tools/flow_chart.h"
+#include "meter/measure_cycle.h"
+#include "tools/chart/flow_chart.h"
 
 class MeasureLog {
 public:
     static constexpr qint64 default_size_limit = 50LL * 1024 * 1024;
 
-    // Rows go to files in `folder`; `labels` name the cycle's values (Tab1::cycle_labels).
+    // Rows go to files in `folder`; `labels` name the cycle's values (measure::cycle_labels).
     // A meter `address` above 0 goes into the file names, so that meters of one line
     // logged into one folder never share a file.
     MeasureLog(const QString& folder, const QStringList& labels, int address = 0);

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "tools/scan.h"
+#include "tools/scan/scan.h"
 
 class QCheckBox;
 class QComboBox;

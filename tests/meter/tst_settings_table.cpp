@@ -13,8 +13,8 @@
 #include <functional>
 #include <memory>
 
-#include "link/settings_table.h"
 #include "link/values.h"
+#include "meter/settings_table.h"
 #include "support/fixture.h"
 #include "tabs/add_params.h"
 #include "tabs/calibration.h"
@@ -23,8 +23,8 @@
 #include "tabs/ini.h"
 #include "tabs/main_params.h"
 #include "tabs/system_settings.h"
-#include "tools/backup_file.h"
-#include "tools/backup_meter.h"
+#include "tools/backup/backup_file.h"
+#include "tools/backup/backup_meter.h"
 
 using PageFactory = std::function<QWidget*()>;
 Q_DECLARE_METATYPE(PageFactory)

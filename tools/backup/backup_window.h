@@ -11,8 +11,8 @@
 #include <functional>
 #include <optional>
 
-#include "tools/backup_meter.h"
-#include "tools/fleet_backup.h"
+#include "tools/backup/backup_meter.h"
+#include "tools/backup/fleet_backup.h"
 
 class BackupWindow : public QWidget {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 #include "link/registers.h"
@@ -50,3 +51,6 @@ bool identifies_meter(int reference);
 
 // Number of registers a setting takes.
 int register_count(SettingKind kind);
+
+// The text a page shows for these register words of `setting`.
+QString shown_value(const Setting& setting, const std::vector<uint16_t>& words);

@@ -2,9 +2,9 @@
 
 #include <QDateTime>
 
-#include "link/settings_table.h"
-#include "tabs/calibration.h"
-#include "tools/backup_file.h"
+#include "link/values.h"
+#include "meter/calibration.h"
+#include "meter/settings_table.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The settings of every meter on the line saved at once: one file a meter, in a new
 // folder of its own named by the date and time, each in the format of a single save
-// (tools/backup_file), so that comparing and restoring take it as it is. Only reads go
+// (tools/backup/backup_file), so that comparing and restoring take it as it is. Only reads go
 // to the meters.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "tools/backup_file.h"
+#include "tools/backup/backup_file.h"
 
 struct FleetMeter {
     int address = 0;

@@ -8,8 +8,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "meter/change_log_texts.h"
 #include "tabs/widgets.h"
-#include "tools/change_log_texts.h"
 #include "tools/save_folder.h"
 
 ChangeLogWindow::ChangeLogWindow(QWidget* parent) : QWidget(parent, Qt::Window) {

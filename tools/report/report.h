@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "link/change_log.h"
-#include "tabs/measure.h"
-#include "tabs/widgets.h"  // no_answer_text
-#include "tools/backup_file.h"
+#include "meter/measure_cycle.h"
+#include "meter/state_texts.h"
+#include "tools/backup/backup_file.h"
 
 struct ReportInput {
     // header

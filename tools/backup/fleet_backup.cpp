@@ -10,7 +10,7 @@
 #include "link/line_meters.h"
 #include "link/registers.h"
 #include "link/sequence.h"
-#include "tools/backup_meter.h"
+#include "tools/backup/backup_meter.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QSaveFile>
 #include <QTextDocument>
 
-#include "tools/change_log_texts.h"
+#include "meter/change_log_texts.h"
 
 namespace {
 

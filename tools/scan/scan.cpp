@@ -1,15 +1,15 @@
 #include "scan.h"
 
 #include <QThread>
-#include <algorithm>
 #include <mutex>
 
 #include "link/frames.h"
 #include "link/linklib.h"
 #include "link/registers.h"
 #include "link/traffic.h"
+#include "link/ui_thread.h"
+#include "meter/probe.h"
 #include "state/config.h"
-#include "tabs/widgets.h"
 
 Scanner::Scanner(QObject* parent) : QObject(parent) {}
 
@@ -32,28 +32,11 @@ void Scanner::shutdown() {
     running_ = false;
 }
 
-namespace {
-
-// Something answered the last probe, if not as a meter should: worth another try,
-// where a silent address is not.
-bool probe_heard_something() {
-    std::lock_guard<LinkLock> hold(link_lock());
-    const int failure = config::c_program->last_failure ? config::c_program->last_failure() : 1;
-    return failure == 2 || failure == 3 || failure >= 100;
-}
-
-}  // namespace
-
 void Scanner::probe(int rate, int address, int& done) {
-    const int tries = std::max(2, config::number_of_retries.load());
-    IntRead answer;
-    for (int i = 0; i < tries && !stop_; ++i) {
-        answer = read_discrete_connect(probe_reg);
-        if (answer.ok() || !probe_heard_something()) break;
-    }
+    std::optional<QString> identification = probe_meter(stop_);
     ++done;
-    if (!answer.ok()) return;
-    FoundMeter meter{address, rate, read_identification(tries).trimmed()};
+    if (!identification) return;
+    FoundMeter meter{address, rate, *identification};
     on_ui_thread(this, [this, meter] { emit found(meter); });
 }
 

@@ -7,13 +7,13 @@
 #include <functional>
 #include <optional>
 
-#include "tools/report.h"
+#include "tabs/measure.h"
+#include "tools/report/report.h"
 
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressDialog;
-class Tab1;
 
 class ReportWindow : public QWidget {
     Q_OBJECT

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "link/blocks.h"
-#include "tools/backup_file.h"
+#include "tools/backup/backup_file.h"
 
 // Every read of read_meter: the settings table's registers.
 BlockPlan settings_plan();

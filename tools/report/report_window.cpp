@@ -20,10 +20,10 @@
 #include "state/config.h"
 #include "tabs/measure.h"
 #include "tabs/widgets.h"
-#include "tools/backup_meter.h"
+#include "tools/backup/backup_meter.h"
 #include "tools/monitor_settings.h"
-#include "tools/save_folder.h"
 #include "tools/progress.h"
+#include "tools/save_folder.h"
 
 namespace {
 
