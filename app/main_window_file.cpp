@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <memory>
 
 #include "app/main_window.h"
@@ -44,9 +45,12 @@ QWidget* MainWindow::create_file_bar() {
     file_bar->hide();
     QPointer<MainWindow> window(this);
     file_image::watch_changes([window] {
-        on_ui_thread(window, [window] {
-            if (window) window->show_file_state();
-        });
+        if (window && QThread::currentThread() == window->thread())
+            window->show_file_state();
+        else
+            on_ui_thread(window, [window] {
+                if (window) window->show_file_state();
+            });
     });
     return file_bar;
 }

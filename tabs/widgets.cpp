@@ -50,10 +50,19 @@ long long value_or_stop(const IntRead& read) {
     return *read.value;
 }
 
+QString value_or_stop(std::optional<QString> text) {
+    if (!text && editing_file()) return read_error;
+    if (!text) throw ReadAllStopped("no value to go on with");
+    return *text;
+}
+
+bool editing_file() { return file_image::is_open(); }
+
 void run_read_all(QWidget* parent, const std::function<void()>& pass) {
     try {
         pass();
     } catch (const std::exception&) {
+        if (editing_file()) return;
         QMessageBox::critical(parent, QStringLiteral("Ошибка"),
                               QStringLiteral("Сбой при чтении данных"));
     }
