@@ -19,10 +19,30 @@
 #include "link/file_image.h"
 #include "link/sequence.h"
 #include "tabs/widgets.h"
+#include "tools/backup_window.h"
+#include "tools/chart_window.h"
+#include "tools/report_window.h"
+#include "tools/scan_window.h"
 #include "tools/settings_file_edit.h"
 
 namespace {
 const QString files_filter = QStringLiteral("Настройки прибора (*.json);;Все файлы (*)");
+
+// The tools that talk to a meter (the search, the flow chart, the backup, the report) have
+// none while a file is edited: their windows close and the strip does not open them.
+void meter_tools_usable(MainWindow* window, bool usable) {
+    for (const char* name : {"open_scan", "open_chart", "open_backup"})
+        if (auto* button = window->findChild<QPushButton*>(QString::fromUtf8(name)))
+            button->setEnabled(usable);
+    window->report_action->setEnabled(usable);
+    if (usable) return;
+    for (QWidget* tool :
+         {static_cast<QWidget*>(window->scan_window), static_cast<QWidget*>(window->chart_window),
+          static_cast<QWidget*>(window->backup_window),
+          static_cast<QWidget*>(window->report_window)})
+        if (tool) tool->close();
+}
+
 }  // namespace
 
 QWidget* MainWindow::create_file_bar() {
@@ -95,6 +115,7 @@ bool MainWindow::edit_file(const QString& path) {
             device_name->setText(
                 QStringLiteral("Файл %1, без связи с прибором").arg(QFileInfo(path).fileName()));
             meter_selector->hide();
+            meter_tools_usable(this, false);
             file_bar->show();
             show_file_state();
         },
@@ -148,5 +169,6 @@ bool MainWindow::close_edited_file() {
     device_name->clear();
     file_bar->hide();
     meter_selector->show();
+    meter_tools_usable(this, true);
     return true;
 }

@@ -274,6 +274,9 @@ private slots:
         QTest::newRow("calibration switch") << 6 << "entryautocallibration" << command;
         QTest::newRow("dosing start") << 5 << "startdosing" << command;
         QTest::newRow("conductivity check") << 3 << "entryresist" << command;
+        QTest::newRow("link-settings reset")
+            << 2 << "resetsettings"
+            << "открыт файл для правки, сброс настроек связи — только на приборе";
         QTest::newRow("measurement polling")
             << 1 << "startread"
             << "открыт файл для правки, опрос возможен только с прибором";
@@ -287,6 +290,7 @@ private slots:
         QFETCH(QString, reason);
         QVERIFY(window->edit_file(edited));
         window->tabs->setCurrentIndex(position);
+        if (position == 2) find<QTabWidget>(page(2), "notebook_perifery")->setCurrentIndex(5);
         auto* pressed = find<QPushButton>(page(position), button);
         QVERIFY(pressed);
         MessageBoxCatcher boxes;  // a question before the command would be something happening
@@ -451,6 +455,38 @@ private slots:
         window->tabs->setCurrentIndex(4);
         press(page(4), "readall");
         QCOMPARE(take_traffic(link->meter), QStringList());
+    }
+
+    // The window's close asks too; "Отмена" keeps the window and the file open.
+    void window_close_asks() {
+        QVERIFY(window->edit_file(edited));
+        make_pages_write({page_writes[1]});
+        {
+            QuestionAnswer keep(QStringLiteral("Отмена"));
+            QVERIFY(!window->close());
+            QCOMPARE(keep.asked.size(), 1);
+        }
+        QVERIFY(window->isVisible());
+        QVERIFY(file_image::is_open());
+        QuestionAnswer drop(QStringLiteral("Не сохранять"));
+        QVERIFY(window->close());
+        QVERIFY(!file_image::is_open());
+        QCOMPARE(undated(read_file(edited)), undated(read_file(original)));
+    }
+
+    // The tools that talk to a meter do not open while a file is edited.
+    void meter_tools_closed_while_editing() {
+        window->open_backup();
+        QVERIFY(window->backup_window->isVisible());
+        QVERIFY(window->edit_file(edited));
+        QVERIFY(!window->backup_window->isVisible());
+        for (const char* name : {"open_scan", "open_chart", "open_backup"})
+            QVERIFY2(!find<QPushButton>(window, name)->isEnabled(), name);
+        QVERIFY(!window->report_action->isEnabled());
+        QVERIFY(window->close_edited_file());
+        for (const char* name : {"open_scan", "open_chart", "open_backup"})
+            QVERIFY2(find<QPushButton>(window, name)->isEnabled(), name);
+        QVERIFY(window->report_action->isEnabled());
     }
 
     void damaged_file_not_opened() {
