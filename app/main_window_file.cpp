@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
+#include <algorithm>
 #include <memory>
 
 #include "app/main_window.h"
@@ -113,7 +114,11 @@ bool MainWindow::edit_file(const QString& path) {
             command_status->clear();
             channel_state->setText(QStringLiteral("Правка файла"));
             device_name->setText(
-                QStringLiteral("Файл %1, без связи с прибором").arg(QFileInfo(path).fileName()));
+                QStringLiteral("Файл %1, связи нет").arg(QFileInfo(path).fileName()));
+            device_name->setToolTip(QDir::toNativeSeparators(path));
+            // the name whole where the strip has room for it
+            device_name->setMinimumWidth(std::max(
+                150, device_name->fontMetrics().horizontalAdvance(device_name->text()) + 12));
             meter_selector->hide();
             meter_tools_usable(this, false);
             file_bar->show();
@@ -124,8 +129,7 @@ bool MainWindow::edit_file(const QString& path) {
 }
 
 void MainWindow::show_file_state() {
-    const QString text = file_image::changed() ? QStringLiteral("есть несохранённые изменения")
-                                               : QStringLiteral("изменений нет");
+    const QString text = file_image::changed() ? QStringLiteral("изменён") : QString();
     file_state->setText(text);
     file_state->setAccessibleName(text);
 }
@@ -167,6 +171,8 @@ bool MainWindow::close_edited_file() {
     command_status->clear();
     channel_state->setText(QStringLiteral("Канал закрыт"));
     device_name->clear();
+    device_name->setToolTip(QString());
+    device_name->setMinimumWidth(150);
     file_bar->hide();
     meter_selector->show();
     meter_tools_usable(this, true);

@@ -151,12 +151,18 @@ private slots:
     void writes_saved_as_a_meter_holds_them() {
         QVERIFY(window->edit_file(edited));
         QCOMPARE(window->channel_state->text(), QStringLiteral("Правка файла"));
-        QCOMPARE(window->device_name->text(),
-                 QStringLiteral("Файл edited.json, без связи с прибором"));
+        QCOMPARE(window->device_name->text(), QStringLiteral("Файл edited.json, связи нет"));
         QVERIFY(window->file_bar->isVisible());
-        QCOMPARE(window->file_state->text(), QStringLiteral("изменений нет"));
+        // the strip still holds all of it, the file's name whole
+        QApplication::processEvents();  // the strip's layout takes the bar in
+        for (QWidget* w : {static_cast<QWidget*>(window->device_name), window->file_bar,
+                           static_cast<QWidget*>(find<QPushButton>(window, "open_backup"))})
+            QVERIFY(window->rect().contains(QRect(w->mapTo(window, QPoint(0, 0)), w->size())));
+        QVERIFY(window->device_name->fontMetrics().horizontalAdvance(window->device_name->text()) <
+                window->device_name->width());
+        QCOMPARE(window->file_state->text(), QString());
         make_pages_write(page_writes);
-        QCOMPARE(window->file_state->text(), QStringLiteral("есть несохранённые изменения"));
+        QCOMPARE(window->file_state->text(), QStringLiteral("изменён"));
         press(window, "save_edited_file");
         QCOMPARE(window->file_state->text(), QStringLiteral("сохранён"));
         press(window, "close_edited_file");  // saved: nothing to ask
