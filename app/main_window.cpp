@@ -17,6 +17,7 @@
 #include "app/meter_selector.h"
 #include "app/user_settings.h"
 #include "link/change_log.h"
+#include "link/file_image.h"
 #include "link/linklib.h"
 #include "link/registers.h"
 #include "link/sequence.h"
@@ -32,8 +33,9 @@
 #include "tabs/system_settings.h"
 #include "tabs/widgets.h"
 #include "tools/backup/backup_window.h"
-#include "tools/log/change_log_window.h"
+#include "tools/backup/settings_file_edit.h"
 #include "tools/chart/chart_window.h"
+#include "tools/log/change_log_window.h"
 #include "tools/report/report_window.h"
 #include "tools/scan/scan_window.h"
 #include "tools/traffic_window.h"
@@ -101,6 +103,7 @@ MainWindow::MainWindow() {
     strip->addWidget(make_button(QStringLiteral("Настройки прибора"), QStringLiteral("open_backup"),
                                  this, [this] { open_backup(); }));
     strip->addWidget(create_more_menu());
+    strip->insertWidget(strip->indexOf(device_name) + 1, create_file_bar());
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(strip);
     layout->addWidget(tabs);
@@ -130,13 +133,16 @@ MainWindow::MainWindow() {
     // a lost link shows as closed, so one press of "Соединение" builds it again
     QPointer<MainWindow> window(this);
     // a command pressed and never begun says so where the user looks, and why
-    watch_commands_dropped([window](const QString& what, const QString& reason) {
+    const auto not_done = [window](const QString& what, const QString& reason) {
         if (!window) return;
         const QString text =
             QStringLiteral("«%1»: не выполнено: %2").arg(QString(what).replace('\n', ' '), reason);
         window->command_status->setText(text);
         window->command_status->setAccessibleName(text);
-    });
+    };
+    watch_commands_dropped(not_done);
+    // and so does a press that an open settings file cannot serve
+    file_image::watch_refused(not_done);
     watch_link_lost([window] {
         on_ui_thread(window, [window] {
             if (window && link_was_lost() && window->tab8->button->text() == close_text)
@@ -151,6 +157,9 @@ MainWindow::~MainWindow() {
     config::closing = false;
     watch_link_lost(nullptr);
     watch_commands_dropped(nullptr);
+    file_image::watch_refused(nullptr);
+    file_image::watch_changes(nullptr);
+    close_settings_file();
 }
 
 void MainWindow::submit_change() {
@@ -270,6 +279,7 @@ QToolButton* MainWindow::create_more_menu() {
         save_block_reads(on);
     });
     add_record_menu(menu);
+    add_file_menu(menu);
     menu->addSeparator();
     about_action = menu->addAction(QStringLiteral("О программе"));
     about_action->setObjectName(QStringLiteral("about"));
@@ -365,6 +375,10 @@ void MainWindow::open_report() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!close_edited_file()) {  // unsaved changes the user keeps
+        event->ignore();
+        return;
+    }
     // nothing pressed goes out after the close, and no request not yet on the wire, on
     // any thread: what is on the wire ends within its response wait
     config::closing = true;

@@ -111,6 +111,18 @@ public:
     // Shows why a command pressed was not done ("не выполнено: выбран другой прибор").
     QLabel* command_status;
 
+    // A settings file edited in the pages without a meter (app/main_window_file.cpp).
+    QAction* open_file_action;  // "Ещё" → "Открыть файл для правки"
+    QWidget* file_bar;  // the strip's "Сохранить" and "Закрыть файл", while one is open
+    QLabel* file_state;            // in the bar: saved or not
+    void open_file_for_editing();  // asks which file
+    // After every command pressed before it: the link closes, the pages start afresh and
+    // every access is served from the file. False when it was not opened (the reason shown).
+    bool edit_file(const QString& path);
+    bool save_edited_file();
+    // Closes the file, first asking to save unsaved changes; false when it stays open.
+    bool close_edited_file();
+
 signals:
     // The pages were built anew: whoever holds a page takes the new one.
     void pages_rebuilt();
@@ -133,6 +145,9 @@ private:
 
     void show_link_state(const QString& text);
     QToolButton* create_more_menu();
+    QWidget* create_file_bar();
+    void add_file_menu(QMenu* menu);
+    void show_file_state();
     void add_shortcuts();
     bool leave_measurement(int position);
     void add_record_menu(QMenu* menu);

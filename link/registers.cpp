@@ -12,6 +12,7 @@
 
 #include "link/blocks.h"
 #include "link/change_log.h"
+#include "link/file_image.h"
 #include "link/linklib.h"
 #include "link/sequence.h"
 #include "link/traffic.h"
@@ -130,12 +131,40 @@ bool with_tries(int tries, const traffic::Exchange& what, const LinkCall& call) 
 
 int retries() { return config::number_of_retries.load(); }
 
+// A settings file open for editing serves the access instead of the meter: no try, no
+// traffic, no change log (the meter is not changed). A register it does not hold is a
+// failed read, as a meter's unanswered one.
+bool read_file(int reference, int count, uint16_t* words) {
+    last_sent_here = false;
+    for (int k = 0; k < count; ++k) {
+        const auto word = file_image::word(reference + k);
+        if (!word) {
+            ++failed_here;
+            last_failure_here = 4;
+            return false;
+        }
+        words[k] = *word;
+    }
+    last_failure_here = 0;
+    return true;
+}
+
+// A write into the open file; a register it does not hold (a command among them) is
+// refused like a value that does not fit, and nothing changes.
+void write_file(int reference, const uint16_t* words, int count) {
+    if (!file_image::write(reference, words, count)) throw ValueRefused::not_in_file(reference);
+    last_failure_here = 0;
+    last_sent_here = false;
+}
+
 IntRead read_one(int reference, LinkLibrary::ReadWords LinkLibrary::*op, int tries, unsigned mask) {
     auto words = std::make_shared<Words>();
     int address = register_address(reference);
     traffic::Exchange what{false, reference, 1, words->w};
-    if (!read_from_block(what, words->w) &&
-        !with_tries(tries, what, [=](LinkLibrary& l) { return (l.*op)(words->w, address); }))
+    if (file_image::is_open()) {
+        if (!read_file(reference, 1, words->w)) return {};
+    } else if (!read_from_block(what, words->w) &&
+               !with_tries(tries, what, [=](LinkLibrary& l) { return (l.*op)(words->w, address); }))
         return {};
     return IntRead{static_cast<long long>(words->w[0] & mask)};
 }
@@ -144,8 +173,11 @@ IntRead read_two(int reference, LinkLibrary::ReadWords LinkLibrary::*op) {
     auto words = std::make_shared<Words>();
     int address = register_address(reference);
     traffic::Exchange what{false, reference, 2, words->w};
-    if (!read_from_block(what, words->w) &&
-        !with_tries(retries(), what, [=](LinkLibrary& l) { return (l.*op)(words->w, address); }))
+    if (file_image::is_open()) {
+        if (!read_file(reference, 2, words->w)) return {};
+    } else if (!read_from_block(what, words->w) &&
+               !with_tries(retries(), what,
+                           [=](LinkLibrary& l) { return (l.*op)(words->w, address); }))
         return {};
     return IntRead{static_cast<int32_t>((uint32_t(words->w[0]) << 16) | words->w[1])};
 }
@@ -154,8 +186,11 @@ QString read_formatted(int reference, ValueFormat format, LinkLibrary::ReadWords
     auto words = std::make_shared<Words>();
     int address = register_address(reference);
     traffic::Exchange what{false, reference, 2, words->w};
-    if (!read_from_block(what, words->w) &&
-        !with_tries(retries(), what, [=](LinkLibrary& l) { return (l.*op)(words->w, address); }))
+    if (file_image::is_open()) {
+        if (!read_file(reference, 2, words->w)) return read_error;
+    } else if (!read_from_block(what, words->w) &&
+               !with_tries(retries(), what,
+                           [=](LinkLibrary& l) { return (l.*op)(words->w, address); }))
         return read_error;
     return format_words(words->w[0], words->w[1], format);
 }
@@ -187,6 +222,7 @@ void write_u32(uint32_t value, int reference) {
     words->u32[0] = value;
     words->w[0] = static_cast<uint16_t>(value >> 16);
     words->w[1] = static_cast<uint16_t>(value & 0xFFFF);
+    if (file_image::is_open()) return write_file(reference, words->w, 2);
     int address = register_address(reference);
     with_tries(retries(), {true, reference, 2, words->w},
                [=](LinkLibrary& l) { return l.write_discrete_output_type32(words->u32, address); });
@@ -195,6 +231,7 @@ void write_u32(uint32_t value, int reference) {
 void write_word(long long value, int reference) {
     auto words = std::make_shared<Words>();
     words->w[0] = static_cast<uint16_t>(value);
+    if (file_image::is_open()) return write_file(reference, words->w, 1);
     int address = register_address(reference);
     with_tries(retries(), {true, reference, 1, words->w},
                [=](LinkLibrary& l) { return l.write_discrete_output_type(words->w, address); });
@@ -205,6 +242,13 @@ void write_word(long long value, int reference) {
 QString IntRead::text() const { return value ? QString::number(*value) : read_error; }
 
 bool request_with_tries(int function, bool write, int tries, const LinkCall& call) {
+    if (file_image::is_open()) {
+        // the identification and the link-settings reset are the meter's: not sent
+        ++failed_here;
+        last_failure_here = 4;
+        last_sent_here = false;
+        return false;
+    }
     return with_tries(tries, {write, 0, 0, nullptr, function}, call);
 }
 
@@ -218,6 +262,7 @@ bool line_taken_elsewhere() {
 }
 
 int link_request(const std::function<int(LinkLibrary&)>& call) {
+    if (file_image::is_open()) return -1;  // no link is built or closed behind a file
     return run_link_request([call] {
         std::lock_guard<LinkLock> hold(link_lock());
         if (line_taken_elsewhere()) return -1;
@@ -299,6 +344,7 @@ IntRead read_16(int reference) {
 }
 
 IntRead read_discrete_connect(int reference) {
+    if (file_image::is_open()) return {};  // a connect's probe finds no meter behind a file
     return read_one(reference, &LinkLibrary::read_discrete_output_type, 1, 0xFFFF);
 }
 
@@ -381,6 +427,7 @@ void write_entry(double value, int reference) {
     auto words = std::make_shared<Words>();
     words->w[0] = static_cast<uint16_t>(bits >> 16);
     words->w[1] = static_cast<uint16_t>(bits & 0xFFFF);
+    if (file_image::is_open()) return write_file(reference, words->w, 2);
     int address = register_address(reference);
     with_tries(retries(), {true, reference, 2, words->w},
                [=](LinkLibrary& l) { return l.write_reg_entry(words->w, address); });

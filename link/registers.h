@@ -1,4 +1,6 @@
-// The register access functions: every register read and write of the monitor.
+// The register access functions: every register read and write of the monitor, and the
+// one place that serves them from a settings file instead while one is open for editing
+// (link/file_image.h): then nothing goes on the wire.
 //
 // A reference is a six-digit register number: 4xxxxx holding, 3xxxxx input; the
 // zero-based address is xxxxx - 1.  Each function makes up to
@@ -44,6 +46,7 @@ struct ValueRefused : std::runtime_error {
     enum class Reason {
         not_a_number,  // the text is no number of the kind asked for (nor inf or nan)
         out_of_range,  // a number the registers cannot hold: see low and high
+        not_in_file,   // a settings file is open for editing and does not hold the register
     };
     // A text that does not convert.
     explicit ValueRefused(const std::string& what)
@@ -56,6 +59,13 @@ struct ValueRefused : std::runtime_error {
           low(low),
           high(high),
           whole(whole) {}
+
+    // A register the settings file open for editing does not hold (link/file_image.h).
+    static ValueRefused not_in_file(int reference) {
+        ValueRefused refused("not in the settings file: " + std::to_string(reference));
+        refused.reason = Reason::not_in_file;
+        return refused;
+    }
 
     Reason reason;
     double low = 0;

@@ -211,9 +211,10 @@ void Tab3::readall() {
     sequence_total(14);
     const BlockReads blocks(read_all_plan());
     select_entry(const_filter_list, read_discrete(const_filter_reg));
-    // a resistance or password that gives no number ends the reading there
-    if (!show_kohm(current_resist, current_resist_reg)) return;
-    if (!show_kohm(reference_resist, reference_resist_reg)) return;
+    // a resistance or password that gives no number ends the reading there; a file holds
+    // no measured resistance
+    if (!show_kohm(current_resist, current_resist_reg) && !editing_file()) return;
+    if (!show_kohm(reference_resist, reference_resist_reg) && !editing_file()) return;
     show_read(empty_pipe, read_16(empty_pipe_reg));
     show_read(ascending, read_16(ascending_reg));
     show_read(ns_empty_pipe, read_discrete(ns_empty_pipe_reg));

@@ -7,6 +7,7 @@
 
 #include "link/blocks.h"
 #include "link/change_log.h"
+#include "link/file_image.h"
 #include "link/linklib.h"
 #include "link/registers.h"
 #include "link/sequence.h"
@@ -134,6 +135,13 @@ void Tab8::update_ports() {
 }
 
 bool Tab8::submit() {
+    if (file_image::is_open()) {
+        // the file's unsaved changes are not dropped by a press meant for the meter
+        answer_label->setText(QStringLiteral("Открыт файл для правки:\nзакройте его"));
+        file_image::tell_refused(QStringLiteral("Соединение"),
+                                 QStringLiteral("открыт файл для правки, сначала закройте файл"));
+        return false;
+    }
     auto address = parse_whole(device_address->text());
     if (!address || *address < 0 || *address > 255) {
         answer_label->setText(QStringLiteral("Неверно введен\nномер устройства"));

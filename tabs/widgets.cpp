@@ -7,17 +7,26 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <mutex>
 
+#include "link/file_image.h"
 #include "link/sequence.h"
 #include "link/values.h"
 #include "meter/settings_table.h"
 
+namespace {
+bool refused_in_file(const QAbstractButton* button);
+}  // namespace
+
 void on_press(QAbstractButton* button, std::function<void()> handler) {
-    QObject::connect(button, &QAbstractButton::clicked, button,
-                     [button, handler] { run_command(button->text(), button, handler); });
+    QObject::connect(button, &QAbstractButton::clicked, button, [button, handler] {
+        run_command(button->text(), button, [button, handler] {
+            if (!refused_in_file(button)) handler();
+        });
+    });
 }
 
 void run_guarded(const std::function<void()>& handler) {
@@ -41,10 +50,19 @@ long long value_or_stop(const IntRead& read) {
     return *read.value;
 }
 
+QString value_or_stop(std::optional<QString> text) {
+    if (!text && editing_file()) return read_error;
+    if (!text) throw ReadAllStopped("no value to go on with");
+    return *text;
+}
+
+bool editing_file() { return file_image::is_open(); }
+
 void run_read_all(QWidget* parent, const std::function<void()>& pass) {
     try {
         pass();
     } catch (const std::exception&) {
+        if (editing_file()) return;
         QMessageBox::critical(parent, QStringLiteral("Ошибка"),
                               QStringLiteral("Сбой при чтении данных"));
     }
@@ -140,6 +158,35 @@ const TipTable* tips_above(QWidget* widget) {
                 QStringLiteral("register_tips"), Qt::FindDirectChildrenOnly)))
             return table;
     return nullptr;
+}
+
+// A settings file open for editing holds settings only: a press that starts or stops
+// something in the meter (its write button's registers include a command), asks what it
+// measures now, or resets its link, is not done, and the window is told why.
+QString file_refusal(const QAbstractButton* button) {
+    const QString name = button->objectName();
+    if (name == QStringLiteral("startread"))
+        return QStringLiteral("открыт файл для правки, опрос возможен только с прибором");
+    if (name == QStringLiteral("resetsettings"))
+        return QStringLiteral("открыт файл для правки, сброс настроек связи — только на приборе");
+    const auto& commands = command_registers();
+    if (const TipTable* table = tips_above(const_cast<QAbstractButton*>(button)))
+        for (const RegisterTip& tip : table->tips)
+            if (name == QString::fromUtf8(tip.name))
+                for (int reference : tip.references)
+                    if (std::find(commands.begin(), commands.end(), reference) != commands.end())
+                        return QStringLiteral(
+                            "открыт файл для правки, команды прибору не "
+                            "отправляются");
+    return {};
+}
+
+bool refused_in_file(const QAbstractButton* button) {
+    if (!file_image::is_open()) return false;
+    const QString why = file_refusal(button);
+    if (why.isEmpty()) return false;
+    file_image::tell_refused(button->text(), why);
+    return true;
 }
 
 }  // namespace
@@ -346,6 +393,7 @@ void mark_refused(QLineEdit* field, const QString& why) {
 
 QString refusal_text(const ValueRefused& refused, FieldScale scale) {
     if (refused.reason == ValueRefused::Reason::not_a_number) return QStringLiteral("Не число");
+    if (refused.reason == ValueRefused::Reason::not_in_file) return QStringLiteral("Нет в файле");
     return QStringLiteral("Вне диапазона: от %1 до %2")
         .arg(bound_text(refused, refused.low, scale, false),
              bound_text(refused, refused.high, scale, true));

@@ -47,9 +47,17 @@ T value_or_stop(std::optional<T> value) {
     if (!value) throw ReadAllStopped("no value to go on with");
     return *value;
 }
+// A text a read-all pass shows; a pass stops when there is none. A settings file open for
+// editing never holds what the meter measures now: there the field shows "error" and the
+// pass goes on to the settings after it.
+QString value_or_stop(std::optional<QString> text);
+// True while a settings file is open for editing (link/file_image.h): a read of what the
+// meter measures fails there by nature, and ends no read-all pass.
+bool editing_file();
 // Runs a read-all pass. Its first stopping failure (ReadAllStopped or any other)
 // ends it there, the fields filled so far keeping their new text, and shows one
-// error box "Ошибка" / "Сбой при чтении данных" over `parent`.
+// error box "Ошибка" / "Сбой при чтении данных" over `parent` (none for a file open for
+// editing: the measured value it stopped at is in no file).
 void run_read_all(QWidget* parent, const std::function<void()>& pass);
 
 // Asks `question` in a modal yes/no box titled "Подтверждение"; true only for yes.
