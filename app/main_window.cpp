@@ -45,6 +45,7 @@ const QString close_text = QStringLiteral("Закрыть");
 
 MainWindow::MainWindow() {
     withdraw_every_request(false);  // a window closed before this one withdrew them
+    load_user_settings();           // before the connection tab offers what was kept
     install_busy_panel();
     setWindowTitle(QStringLiteral("Монитор для расходомера КАЛМИР КСИ"));
     setFixedSize(1250, 880);
@@ -180,6 +181,7 @@ void MainWindow::change_connection(const QString& text) {
     if (mirroring_) return;
     mirroring_ = true;
     show_link_state(text);
+    if (text == close_text && config::line == config::Line::rtu_over_tcp) save_converter();
     if (text == close_text) {
         connect_button->action = [this] { close_connection(); };
         tab8->button->action = [this] { close_connection(); };
@@ -251,7 +253,6 @@ bool MainWindow::leave_measurement(int position) {
 }
 
 QToolButton* MainWindow::create_more_menu() {
-    load_user_settings();
     auto* more = new QToolButton(this);
     more->setObjectName(QStringLiteral("more_menu"));
     more->setText(QStringLiteral("Ещё"));
@@ -288,23 +289,26 @@ void bring_up(QWidget* window) {
 
 void MainWindow::open_scan() {
     if (!scan_window)
-        scan_window =
-            new ScanWindow({[this] { return link_open(); }, [this] { close_connection(); },
-                            [this](int address, const QString& port, int rate) {
-                                connect_to(address, port, rate);
-                            },
-                            [this](bool searching) {
-                                // connecting would rebuild the link under the search
-                                connect_button->setEnabled(!searching);
-                                tab8->button->setEnabled(!searching);
-                            },
-                            [this](const QList<FoundMeter>& found, const QString& line) {
-                                return add_found_meters(found, line);
-                            },
-                            [this](int address, const QString& host, int tcp_port) {
-                                connect_to_gateway(address, host, tcp_port);
-                            }},
-                           this);
+        scan_window = new ScanWindow(
+            {[this] { return link_open(); }, [this] { close_connection(); },
+             [this](int address, const QString& port, int rate) {
+                 connect_to(address, port, rate);
+             },
+             [this](bool searching) {
+                 // connecting would rebuild the link under the search
+                 connect_button->setEnabled(!searching);
+                 tab8->button->setEnabled(!searching);
+             },
+             [this](const QList<FoundMeter>& found, const QString& line) {
+                 return add_found_meters(found, line);
+             },
+             [this](int address, const QString& host, int tcp_port) {
+                 connect_to_gateway(address, host, tcp_port);
+             },
+             [this](int address, const QString& host, int tcp_port) {
+                 connect_to_gateway(address, host, tcp_port, config::Line::rtu_over_tcp);
+             }},
+            this);
     bring_up(scan_window);
 }
 

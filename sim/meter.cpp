@@ -15,9 +15,11 @@
 
 #include "answer.h"
 #include "bank.h"
+#include "frame_cutter.h"
 #include "live.h"
 #include "pacing.h"
 #include "register_map.h"
+#include "rtu_stream.h"
 #include "tcp_gateway.h"
 #include "wire.h"
 
@@ -29,10 +31,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kPollPeriod = 20ms;
-// A frame of a function we cannot measure ends with this much silence.
-constexpr auto kUnknownFrameGap = 30ms;
-// A frame whose length we know but which stopped short is given up after this.
-constexpr auto kIncompleteFrameGap = 100ms;
 constexpr auto kLivePeriod = 100ms;
 constexpr size_t kIdentificationLength = 18;
 
@@ -185,6 +183,7 @@ struct Meter::Impl {
     std::string port;
     std::vector<Impl*> neighbours;  // further meters on this line (share_line)
     std::unique_ptr<TcpGateway> gateway;
+    std::unique_ptr<RtuStreamServer> stream;
     std::thread thread;
     std::atomic<bool> running{false};
 
@@ -468,6 +467,18 @@ struct Meter::Impl {
         return respond(r, frame, complete, on);
     }
 
+    // Answers one request that came over RTU over TCP (the serial server's thread).
+    Answer respond_stream(const std::vector<uint8_t>& frame, Clock::time_point complete) {
+        Request r = parse(frame);
+        r.stream = true;
+        Line on;
+        {
+            std::lock_guard lock(mutex);
+            on.pacing = pacing;
+        }
+        return respond(r, frame, complete, on);
+    }
+
     // Answers one frame cut from the pty.  False when the line has been hung up.
     bool handle(const std::vector<uint8_t>& frame, Clock::time_point complete) {
         const Answer outcome = respond(parse(frame), frame, complete, line_now());
@@ -505,6 +516,7 @@ struct Meter::Impl {
                 seed = seed * 1103515245u + 12345u;
                 b = uint8_t(seed >> 16);
             }
+            if (stream) stream->send_to_all(rubbish);
             std::lock_guard lock(line_mutex);
             if (master >= 0) write_all(master, rubbish);
         }
@@ -517,8 +529,7 @@ struct Meter::Impl {
     }
 
     void serve() {
-        std::vector<uint8_t> buffer;
-        Clock::time_point last_byte = Clock::now();
+        FrameCutter cutter;
         Clock::time_point last_tick = Clock::now();
         while (running) {
             pollfd p{master, POLLIN, 0};
@@ -526,29 +537,13 @@ struct Meter::Impl {
             if (ready > 0 && (p.revents & POLLIN)) {
                 uint8_t chunk[512];
                 const ssize_t n = ::read(master, chunk, sizeof chunk);
-                if (n > 0) {
-                    buffer.insert(buffer.end(), chunk, chunk + n);
-                    last_byte = Clock::now();
-                }
+                if (n > 0) cutter.add(chunk, size_t(n), Clock::now());
             } else if (ready > 0) {
                 std::this_thread::sleep_for(kPollPeriod);  // no reader on the line yet
             }
 
-            while (!buffer.empty()) {
-                const int need = request_length(buffer);
-                const auto quiet = Clock::now() - last_byte;
-                std::vector<uint8_t> frame;
-                if (need > 0 && buffer.size() >= size_t(need)) {
-                    frame.assign(buffer.begin(), buffer.begin() + need);
-                    buffer.erase(buffer.begin(), buffer.begin() + need);
-                } else if ((need < 0 && quiet >= kUnknownFrameGap) ||
-                           (need >= 0 && quiet >= kIncompleteFrameGap)) {
-                    frame.swap(buffer);
-                } else {
-                    break;
-                }
-                if (!crc_ok(frame)) buffer.clear();  // lost sync: start afresh
-                if (!handle(frame, last_byte)) {
+            while (auto frame = cutter.next(Clock::now())) {
+                if (!handle(*frame, cutter.last_byte())) {
                     running = false;
                     return;
                 }
@@ -583,6 +578,18 @@ bool Meter::start() {
             return false;
         }
     }
+    if (d->options.rtu_tcp_port) {
+        d->stream = std::make_unique<RtuStreamServer>(
+            [impl = d.get()](const auto& frame, Clock::time_point complete) {
+                return impl->respond_stream(frame, complete);
+            });
+        if (!d->stream->start(*d->options.rtu_tcp_port)) {
+            d->stream.reset();
+            if (d->gateway) d->gateway->stop();
+            d->close_line();
+            return false;
+        }
+    }
     d->running = true;
     d->thread = std::thread([this] { d->serve(); });
     d->noise_thread = std::thread([this] { d->make_noise(); });
@@ -591,6 +598,7 @@ bool Meter::start() {
 
 void Meter::stop() {
     if (d->gateway) d->gateway->stop();
+    if (d->stream) d->stream->stop();
     d->running = false;
     if (d->thread.joinable()) d->thread.join();
     if (d->noise_thread.joinable()) d->noise_thread.join();
@@ -601,8 +609,11 @@ std::string Meter::port() const { return d->port; }
 
 int Meter::tcp_port() const { return d->gateway ? d->gateway->port() : 0; }
 
+int Meter::rtu_tcp_port() const { return d->stream ? d->stream->port() : 0; }
+
 void Meter::drop_connections() {
     if (d->gateway) d->gateway->drop_connections();
+    if (d->stream) d->stream->drop_connections();
 }
 
 void Meter::set_word(int reference, uint16_t value) {
@@ -719,7 +730,10 @@ Options meter_on_line(Options base, int index, uint8_t slave) {
     base.slave = slave;
     base.identification = text;
     base.serial_number = kFirstSerial + uint32_t(index);
-    if (index > 0) base.tcp_port.reset();  // the first meter's gateway serves the line
+    if (index > 0) {  // the first meter's gateway and serial server serve the line
+        base.tcp_port.reset();
+        base.rtu_tcp_port.reset();
+    }
     return base;
 }
 

@@ -32,6 +32,7 @@ struct Request {
     std::vector<uint8_t> raw;      // the whole frame, CRC included (over TCP: MBAP header and PDU)
     bool valid = true;             // false: bad CRC or a frame that could not be parsed
     bool tcp = false;              // came over Modbus TCP; `slave` is the unit id
+    bool stream = false;           // came over RTU over TCP (a serial server's stream)
 
     // Six-digit register reference of the first register: 4xxxxx for holding
     // registers (functions 3, 6, 16), 3xxxxx for input registers (function 4), 0 otherwise.
@@ -129,6 +130,10 @@ struct Options {
     // would: the unit id is the meter's address; paced as the line, 10 bits a character.
     // None: the pty only.
     std::optional<uint16_t> tcp_port{};
+    // Also serve the line as a serial server in transparent mode on 127.0.0.1:port (0: a
+    // free port, see Meter::rtu_tcp_port): RTU frames over TCP, paced and faulted as the
+    // line. None: not served so.
+    std::optional<uint16_t> rtu_tcp_port{};
 };
 
 // Options of the meter at `index` (0, 1, ...) of several on one line: `base` with
@@ -150,7 +155,10 @@ public:
     std::string port() const;
     // The Modbus TCP port served on 127.0.0.1; 0 when none (or after start failed).
     int tcp_port() const;
-    // Closes every Modbus TCP connection now open (the port stays open for new ones).
+    // The RTU-over-TCP port served on 127.0.0.1; 0 when none.
+    int rtu_tcp_port() const;
+    // Closes every Modbus TCP and RTU-over-TCP connection now open (the ports stay open
+    // for new ones).
     void drop_connections();
 
     // Registers by reference (400001 = holding 0, 300001 = input 0).
