@@ -34,6 +34,7 @@
 #include "tools/backup_window.h"
 #include "tools/change_log_window.h"
 #include "tools/chart_window.h"
+#include "tools/listen/listen_window.h"
 #include "tools/report_window.h"
 #include "tools/scan_window.h"
 #include "tools/traffic_window.h"
@@ -272,6 +273,10 @@ QToolButton* MainWindow::create_more_menu() {
     });
     add_record_menu(menu);
     menu->addSeparator();
+    listen_action = menu->addAction(QStringLiteral("Прослушивание линии"));
+    listen_action->setObjectName(QStringLiteral("open_listen"));
+    connect(listen_action, &QAction::triggered, this, [this] { open_listen(); });
+    menu->addSeparator();
     about_action = menu->addAction(QStringLiteral("О программе"));
     about_action->setObjectName(QStringLiteral("about"));
     connect(about_action, &QAction::triggered, this, [this] { show_about(this); });
@@ -362,6 +367,16 @@ void MainWindow::open_change_log() {
     bring_up(change_log_window);
 }
 
+void MainWindow::open_listen() {
+    if (!listen_window)
+        listen_window = new ListenWindow(
+            [this](const QString& line) {
+                if (link_open() && config::COM_port == line) close_connection();
+            },
+            this);
+    bring_up(listen_window);
+}
+
 void MainWindow::open_report() {
     if (!report_window)
         report_window = new ReportWindow([this] { return device_name->text(); }, tab1, this);
@@ -397,5 +412,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         if (tool) tool->close();
     if (change_log_window) change_log_window->close();
     if (report_window) report_window->close();
+    if (listen_window) listen_window->close();
     event->accept();
 }

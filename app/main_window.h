@@ -31,6 +31,7 @@ class ChartWindow;
 class QToolButton;
 class ChangeLogWindow;
 class ReportWindow;
+class ListenWindow;
 class QAction;
 class QMenu;
 
@@ -63,6 +64,9 @@ public:
     void open_report();  // "Отчёт"
     QAction* report_action;
     ReportWindow* report_window = nullptr;
+    void open_listen();  // "Прослушивание линии"
+    QAction* listen_action;
+    ListenWindow* listen_window = nullptr;
 
     // "Ещё" → "О программе"
     QAction* about_action;

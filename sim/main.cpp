@@ -31,6 +31,10 @@ void usage() {
                  "  --rtu-tcp PORT       also serve the line as a serial server in transparent\n"
                  "                       mode: RTU frames over TCP on 127.0.0.1:PORT (0: a\n"
                  "                       free port)\n"
+                 "  --master             play a plant master polling the meters on the line\n"
+                 "                       (reads of flow, filter constant and temperature, a\n"
+                 "                       write now and then) at --baud RATE (default 19200),\n"
+                 "                       for \"Прослушивание линии\" to listen to\n"
                  "  --baud RATE          answer only when the monitor sets the line to RATE\n"
                  "                       (default: any rate)\n"
                  "  --throttle BAUD      pace each exchange to its wire time at BAUD bit/s by\n"
@@ -81,6 +85,7 @@ std::string describe(const sim::Request& r, uint8_t own_slave) {
     }
     if (r.tcp) line += " tcp";
     if (r.stream) line += " rtu-tcp";
+    if (r.played) line += " master";
     return line;
 }
 
@@ -130,6 +135,8 @@ int main(int argc, char** argv) {
                 usage();
                 return 2;
             }
+        } else if (arg == "--master") {
+            options.master = true;
         } else if (arg == "--rtu-tcp" && has_value) {
             options.rtu_tcp_port = uint16_t(std::atoi(argv[++i]));
         } else if (arg == "--tcp" && has_value) {
@@ -156,6 +163,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (options.baud > 0) options.master_baud = options.baud;
     if (slaves.empty()) slaves.push_back(options.slave);
     // a second meter on the same line, for trying the meter search
     if (second_slave > 0) slaves.push_back(uint8_t(second_slave));

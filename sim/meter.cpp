@@ -4,6 +4,7 @@
 #include <modbus/modbus.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -169,6 +170,8 @@ struct Meter::Impl {
     std::atomic<int> noise_bytes{0};
     std::atomic<int> noise_period_ms{0};
     std::thread noise_thread;
+    std::thread master_thread;
+    std::atomic<uint64_t> bytes_in{0};
     std::mutex line_mutex;  // the noise thread against closing the line
     std::atomic<bool> live_on{false};
 
@@ -522,6 +525,56 @@ struct Meter::Impl {
         }
     }
 
+    // Bytes onto the line as a plant master's or a meter's transmitter puts them: to the
+    // pty and every RTU-over-TCP connection. Unread bytes beyond a few frames are dropped,
+    // as a line with nobody listening keeps none.
+    void put_on_line(const std::vector<uint8_t>& bytes) {
+        if (stream) stream->send_to_all(bytes);
+        std::lock_guard lock(line_mutex);
+        if (master < 0) return;
+        int queued = 0;
+        if (own_slave >= 0 && ::ioctl(own_slave, FIONREAD, &queued) == 0 && queued > 2048)
+            ::tcflush(own_slave, TCIFLUSH);
+        write_all(master, bytes);
+    }
+
+    // The plant master's cycle: reads of every meter, a write now and then.
+    void play_master() {
+        const int baud = options.master_baud > 0 ? options.master_baud : 19200;
+        const auto character = std::chrono::microseconds(10000000 / baud);
+        std::vector<uint8_t> slaves{options.slave};
+        for (Impl* other : neighbours) slaves.push_back(other->options.slave);
+        for (int cycle = 0; running; ++cycle) {
+            for (uint8_t slave : slaves) {
+                std::vector<std::vector<uint8_t>> requests{
+                    {slave, 4, 0x80, 0x1E, 0, 2},  // 332799 Q, l/min
+                    {slave, 3, 0x00, 0x92, 0, 1},  // 400147 filter constant
+                    {slave, 4, 0xC0, 0x48, 0, 2},  // 349225 temperature
+                };
+                if (cycle % 10 == 9)
+                    requests.push_back({slave, 6, 0x00, 0x92, 0, uint8_t(1 + cycle % 20)});
+                for (std::vector<uint8_t>& frame : requests) {
+                    if (!running) return;
+                    append_crc(frame);
+                    put_on_line(frame);
+                    const auto complete = Clock::now() + frame.size() * character;
+                    std::this_thread::sleep_until(complete);
+                    Request r = parse(frame);
+                    r.played = true;
+                    Line quiet{-1, {}};  // the master's own timing, not the monitor's
+                    const Answer answer = respond(r, frame, complete, quiet);
+                    if (answer.action == Answer::Action::answer) {
+                        std::this_thread::sleep_for(2 * character);  // the meter turns round
+                        put_on_line(answer.frame);
+                        std::this_thread::sleep_for(answer.frame.size() * character);
+                    }
+                    std::this_thread::sleep_for(
+                        std::chrono::milliseconds(20));  // the master's pace
+                }
+            }
+        }
+    }
+
     void tick_live(double seconds) {
         if (!live_on) return;
         std::lock_guard lock(mutex);
@@ -537,6 +590,7 @@ struct Meter::Impl {
             if (ready > 0 && (p.revents & POLLIN)) {
                 uint8_t chunk[512];
                 const ssize_t n = ::read(master, chunk, sizeof chunk);
+                if (n > 0) bytes_in += uint64_t(n);
                 if (n > 0) cutter.add(chunk, size_t(n), Clock::now());
             } else if (ready > 0) {
                 std::this_thread::sleep_for(kPollPeriod);  // no reader on the line yet
@@ -565,7 +619,9 @@ Meter::Meter(Options options) : d(std::make_unique<Impl>(std::move(options))) {}
 Meter::~Meter() { stop(); }
 
 bool Meter::start() {
-    if (d->thread.joinable() || d->noise_thread.joinable() || !d->ctx || !d->bank.map) return false;
+    if (d->thread.joinable() || d->noise_thread.joinable() || d->master_thread.joinable() ||
+        !d->ctx || !d->bank.map)
+        return false;
     if (!d->open_line()) return false;
     if (d->options.tcp_port) {
         d->gateway = std::make_unique<TcpGateway>(
@@ -593,6 +649,7 @@ bool Meter::start() {
     d->running = true;
     d->thread = std::thread([this] { d->serve(); });
     d->noise_thread = std::thread([this] { d->make_noise(); });
+    if (d->options.master) d->master_thread = std::thread([this] { d->play_master(); });
     return true;
 }
 
@@ -602,6 +659,7 @@ void Meter::stop() {
     d->running = false;
     if (d->thread.joinable()) d->thread.join();
     if (d->noise_thread.joinable()) d->noise_thread.join();
+    if (d->master_thread.joinable()) d->master_thread.join();
     d->close_line();
 }
 
@@ -701,6 +759,8 @@ void Meter::swap_in(const std::string& identification, uint32_t serial_number) {
     d->bank.set_u32(432777, serial_number);
 }
 
+uint64_t Meter::line_bytes_in() const { return d->bytes_in; }
+
 std::vector<Request> Meter::log() const {
     std::lock_guard lock(d->log_mutex);
     return d->log;
@@ -733,6 +793,7 @@ Options meter_on_line(Options base, int index, uint8_t slave) {
     if (index > 0) {  // the first meter's gateway and serial server serve the line
         base.tcp_port.reset();
         base.rtu_tcp_port.reset();
+        base.master = false;  // one master on a line
     }
     return base;
 }

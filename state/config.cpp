@@ -16,6 +16,7 @@ void reset() {
     line = Line::serial;
     converter_host.clear();
     converter_port = 4001;
+    listened_line.clear();
     flag_uv2 = 0;
     flag_current_exit = 0;
 }

@@ -30,6 +30,9 @@ inline Line line = Line::serial;
 // window keeps it with the user's settings. 4001 is many converters' first TCP port.
 inline QString converter_host;
 inline int converter_port = 4001;
+// The line "Прослушивание линии" listens to (a port path, or a serial server's
+// "host:port"); empty when none. No link of the program's own is opened on it.
+inline QString listened_line;
 inline int flag_uv2 = 0;
 inline int flag_current_exit = 0;
 

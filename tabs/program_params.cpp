@@ -197,6 +197,12 @@ bool Tab8::submit() {
         answer_label->setText(QStringLiteral("Неверно введен\nTCP-порт шлюза"));
         return false;
     }
+    // a second master on a line listened to would talk over the plant's
+    const QString line_name = gateway ? QStringLiteral("%1:%2").arg(port).arg(*tcp_port) : port;
+    if (!config::listened_line.isEmpty() && line_name == config::listened_line) {
+        answer_label->setText(QStringLiteral("Линия прослушивается:\nсоединение не открыто"));
+        return false;
+    }
     int rate = gateway ? static_cast<int>(*tcp_port) : rate_list->currentText().toInt();
     QByteArray port_path = port.toUtf8();
     config::response_wait_ms = static_cast<int>(std::ceil(*response * 1000));

@@ -84,35 +84,6 @@ const SavedSetting* Backup::find(int reference) const {
     return nullptr;
 }
 
-namespace {
-
-// The value in the setting's own read format, before any unit conversion.
-QString held_value(const Setting& setting, const std::vector<uint16_t>& words) {
-    switch (setting.kind) {
-        case SettingKind::byte:
-        case SettingKind::word:
-            return QString::number(words[0]);
-        case SettingKind::int32:
-            return format_words(words[0], words[1], format_int4);
-        case SettingKind::float32:
-            return format_words(words[0], words[1], setting.format);
-    }
-    return read_error;
-}
-
-}  // namespace
-
-QString shown_value(const Setting& setting, const std::vector<uint16_t>& words) {
-    if (words.size() != static_cast<std::size_t>(register_count(setting.kind))) return read_error;
-    const QString held = held_value(setting, words);
-    const ShownUnits& u = setting.units;
-    if (u.per == 0) return held;
-    // computed as the page computes it, from the text it reads
-    auto number = parse_number(held);
-    if (!number) return held;  // nan, inf: shown as read
-    return fixed_text(*number * u.times / u.per, u.decimals);
-}
-
 QByteArray backup_to_json(const Backup& backup) {
     QJsonArray settings;
     for (const SavedSetting& s : backup.settings) {

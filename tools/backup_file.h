@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "link/settings_table.h"
+#include "link/register_names.h"  // shown_value, with the settings table
 
 struct SavedSetting {
     int reference = 0;
@@ -28,9 +28,6 @@ struct Backup {
 
     const SavedSetting* find(int reference) const;
 };
-
-// The text a page shows for these register words of `setting`.
-QString shown_value(const Setting& setting, const std::vector<uint16_t>& words);
 
 QByteArray backup_to_json(const Backup& backup);
 // The backup in `json`, or none with a one-line reason in `error` when the file is not

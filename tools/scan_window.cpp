@@ -11,6 +11,7 @@
 
 #include "link/frames.h"
 #include "link/values.h"
+#include "state/config.h"
 #include "tabs/widgets.h"
 
 ScanWindow::ScanWindow(ScanHooks hooks, QWidget* parent)
@@ -157,6 +158,10 @@ std::optional<ScanPlan> ScanWindow::plan() {
         status->setText(QStringLiteral("Неверно введен TCP-порт шлюза"));
     else if (!gateway && p.port.isEmpty())
         status->setText(QStringLiteral("Порт не выбран"));
+    else if (!config::listened_line.isEmpty() &&
+             config::listened_line ==
+                 (gateway ? QStringLiteral("%1:%2").arg(p.host).arg(p.tcp_port) : p.port))
+        status->setText(QStringLiteral("Линия прослушивается: поиск не начат"));
     else if (!gateway && p.rates.isEmpty())
         status->setText(QStringLiteral("Не выбрана ни одна скорость"));
     else if (!first || !last || *first < 1 || *last > 255 || *first > *last)
