@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
         }
         window.close();
     }
+    meter.stop();  // its threads' time is not the decoder's
 
     // 115200 bit/s, 8N1: a frame, t3.5 of silence, the next, for the whole span
     const double line_seconds = bench::quick() ? 5 : 600;
@@ -111,7 +112,9 @@ int main(int argc, char** argv) {
         chunk.clear();
     };
     const double cpu_before = cpu_seconds();
-    for (size_t next = 0; time_us < line_seconds * 1e6; next = (next + 1) % frames.size()) {
+    // whole conversations: the last request has its answer
+    for (size_t next = 0; time_us < line_seconds * 1e6 || next != 0;
+         next = (next + 1) % frames.size()) {
         const QByteArray& f = frames[next];
         time_us += silence_us;
         for (char byte : f) {
