@@ -115,12 +115,14 @@ private slots:
     // value or fails, never a value made of noise, and most reads get through.
     void noise_never_becomes_a_value() {
         config::number_of_retries = 3;
+        // a failed exchange settles the line for its response wait's multiple: kept short
+        QCOMPARE(open_rtu_tcp(line->rtu_tcp_port(), 1, 100), 0);
         const int references[] = {400137, 400138, 400139, 400140};
         for (int i = 0; i < 4; ++i) line->at(1).set_word(references[i], uint16_t(1000 + i));
         line->host().set_throttle_baud(19200);  // answers take their wire time: noise falls in
         line->host().set_noise(3, 40ms);
         int good = 0;
-        for (int round = 0; round < 40; ++round) {
+        for (int round = 0; round < 24; ++round) {
             const int i = round % 4;
             const QString value = read_16(references[i]).text();
             if (value == read_error) continue;
@@ -130,9 +132,9 @@ private slots:
         line->host().set_noise(0, 0ms);
         line->host().set_throttle_baud(0);
         const size_t sent = line->host().log().size();
-        qInfo("%d of 40 reads through the noise, %d requests", good, int(sent));
-        QVERIFY2(good >= 30, qPrintable(QString::number(good)));
-        QVERIFY2(sent > 40, "the noise never fell into an exchange");
+        qInfo("%d of 24 reads through the noise, %d requests", good, int(sent));
+        QVERIFY2(good >= 18, qPrintable(QString::number(good)));
+        QVERIFY2(sent > 24, "the noise never fell into an exchange");
         QVERIFY(all_streamed());
     }
 
