@@ -42,7 +42,7 @@ ListenWindow::ListenWindow(std::function<void(const QString&)> release_line, QWi
     : QWidget(parent, Qt::Window), release_line_(std::move(release_line)) {
     setWindowTitle(QStringLiteral("Прослушивание линии"));
     close_on_escape(this);
-    resize(980, 640);
+    resize(980, 760);
 
     auto* params = make_frame(QStringLiteral("Линия"), this);
     link_line = make_list(QStringLiteral("link_line"), {QStringLiteral("COM-порт"), converter_text},
@@ -107,6 +107,8 @@ ListenWindow::ListenWindow(std::function<void(const QString&)> release_line, QWi
     status = new QLabel(this);
     status->setObjectName(QStringLiteral("status"));
 
+    params->setSizePolicy(QSizePolicy::Preferred,
+                          QSizePolicy::Maximum);  // the table takes the rest
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(params);
     layout->addLayout(buttons);
@@ -157,6 +159,7 @@ void ListenWindow::start_listening() {
     }
     config::listened_line = line;
     decoder_ = std::make_unique<ListenDecoder>(baud);
+    start_us_ = LineTap::now_us();
     records_.clear();
     shown_ = 0;
     frames->setRowCount(0);
@@ -172,7 +175,8 @@ void ListenWindow::stop_listening() {
     tap_.close();
     config::listened_line.clear();
     if (decoder_)
-        decoder_->idle(LineTap::now_us() + 60000000);  // what was held, and left unanswered
+        decoder_->idle(LineTap::now_us() - start_us_ +
+                       60000000);  // what was held, and left unanswered
     take_line();
     status->setText(QStringLiteral("Прослушивание остановлено: записей %1").arg(records_.size()));
 }
@@ -187,8 +191,8 @@ void ListenWindow::take_line() {
     if (!decoder_) return;
     for (const LineTap::Chunk& c : tap_.take())
         decoder_->feed(reinterpret_cast<const uint8_t*>(c.bytes.constData()),
-                       size_t(c.bytes.size()), c.time_us);
-    if (listening()) decoder_->idle(LineTap::now_us());
+                       size_t(c.bytes.size()), c.time_us - start_us_);
+    if (listening()) decoder_->idle(LineTap::now_us() - start_us_);
     for (ListenRecord& r : decoder_->take()) records_.push_back(std::move(r));
     show_counters();
     if (listening() && tap_.ended()) {

@@ -66,5 +66,6 @@ private:
     std::vector<ListenRecord> records_;  // every record of this listening
     size_t shown_ = 0;                   // records_ up to here are in the table (or filtered out)
     bool paused_ = false;
+    int64_t start_us_ = 0;  // the records' times count from the start of listening
     QTimer* timer_;
 };
