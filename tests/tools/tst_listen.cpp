@@ -11,6 +11,7 @@
 #include <QTest>
 #include <memory>
 
+#include "app/main_window.h"
 #include "link/values.h"
 #include "state/config.h"
 #include "support/fixture.h"
@@ -146,6 +147,38 @@ private slots:
                  QStringLiteral("Линия прослушивается:\nсоединение не открыто"));
         QCOMPARE(tab.button->text(), QStringLiteral("Соединение"));
         window->stop_listening();
+    }
+
+    // Listening from the window's menu closes the window's own link on that port; a
+    // connect to it says why it is refused; after "Стоп" the line is the program's again.
+    void window_link_closed_while_listening() {
+        sim::Meter quiet;  // a line of its own, no plant master on it
+        QVERIFY(quiet.start());
+        const QString port = QString::fromStdString(quiet.port());
+        MainWindow main;
+        main.connect_to(1, port, 19200);
+        QVERIFY(main.link_open());
+        main.listen_action->trigger();
+        ListenWindow* listen = main.listen_window;
+        QVERIFY(listen && listen->isVisible());
+        listen->port->setEditText(port);
+        const uint64_t before = quiet.line_bytes_in();
+        press(listen, "start_listening");
+        QVERIFY(listen->listening());
+        QVERIFY(!main.link_open());
+        QCOMPARE(main.channel_state->text(), QStringLiteral("Канал закрыт"));
+        main.submit_change();
+        QVERIFY(!main.link_open());
+        QCOMPARE(main.tab8->answer_label->text(),
+                 QStringLiteral("Линия прослушивается:\nсоединение не открыто"));
+        QTest::qWait(200);
+        QCOMPARE(quiet.line_bytes_in(), before);  // not a byte while listening
+        press(listen, "stop_listening");
+        main.submit_change();
+        QVERIFY(main.link_open());
+        main.close_connection();
+        main.close();
+        quiet.stop();
     }
 
     // The filter shows one address (or function); the CSV holds what the filter shows.
