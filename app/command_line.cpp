@@ -10,7 +10,8 @@ namespace {
 const char* usage =
     "Usage: kalmir-monitor [--help] [--version]\n"
     "Service monitor for the KALMIR KSI flow meter (Modbus RTU over a USB-RS-485\n"
-    "adapter, or Modbus TCP through a gateway). Opens the monitor's window.\n"
+    "adapter, Modbus TCP through a gateway, or RTU over TCP through a serial\n"
+    "server). Opens the monitor's window.\n"
     "\n"
     "  -h, --help     show this text and exit\n"
     "  -v, --version  show the program's version and exit\n"

@@ -35,6 +35,7 @@
 #include "tools/backup/backup_window.h"
 #include "tools/backup/settings_file_edit.h"
 #include "tools/chart/chart_window.h"
+#include "tools/listen/listen_window.h"
 #include "tools/log/change_log_window.h"
 #include "tools/report/report_window.h"
 #include "tools/scan/scan_window.h"
@@ -47,6 +48,7 @@ const QString close_text = QStringLiteral("Закрыть");
 
 MainWindow::MainWindow() {
     withdraw_every_request(false);  // a window closed before this one withdrew them
+    load_user_settings();           // before the connection tab offers what was kept
     install_busy_panel();
     setWindowTitle(QStringLiteral("Монитор для расходомера КАЛМИР КСИ"));
     setFixedSize(1250, 880);
@@ -189,6 +191,7 @@ void MainWindow::change_connection(const QString& text) {
     if (mirroring_) return;
     mirroring_ = true;
     show_link_state(text);
+    if (text == close_text && config::line == config::Line::rtu_over_tcp) save_converter();
     if (text == close_text) {
         connect_button->action = [this] { close_connection(); };
         tab8->button->action = [this] { close_connection(); };
@@ -260,7 +263,6 @@ bool MainWindow::leave_measurement(int position) {
 }
 
 QToolButton* MainWindow::create_more_menu() {
-    load_user_settings();
     auto* more = new QToolButton(this);
     more->setObjectName(QStringLiteral("more_menu"));
     more->setText(QStringLiteral("Ещё"));
@@ -281,6 +283,10 @@ QToolButton* MainWindow::create_more_menu() {
     add_record_menu(menu);
     add_file_menu(menu);
     menu->addSeparator();
+    listen_action = menu->addAction(QStringLiteral("Прослушивание линии"));
+    listen_action->setObjectName(QStringLiteral("open_listen"));
+    connect(listen_action, &QAction::triggered, this, [this] { open_listen(); });
+    menu->addSeparator();
     about_action = menu->addAction(QStringLiteral("О программе"));
     about_action->setObjectName(QStringLiteral("about"));
     connect(about_action, &QAction::triggered, this, [this] { show_about(this); });
@@ -298,23 +304,26 @@ void bring_up(QWidget* window) {
 
 void MainWindow::open_scan() {
     if (!scan_window)
-        scan_window =
-            new ScanWindow({[this] { return link_open(); }, [this] { close_connection(); },
-                            [this](int address, const QString& port, int rate) {
-                                connect_to(address, port, rate);
-                            },
-                            [this](bool searching) {
-                                // connecting would rebuild the link under the search
-                                connect_button->setEnabled(!searching);
-                                tab8->button->setEnabled(!searching);
-                            },
-                            [this](const QList<FoundMeter>& found, const QString& line) {
-                                return add_found_meters(found, line);
-                            },
-                            [this](int address, const QString& host, int tcp_port) {
-                                connect_to_gateway(address, host, tcp_port);
-                            }},
-                           this);
+        scan_window = new ScanWindow(
+            {[this] { return link_open(); }, [this] { close_connection(); },
+             [this](int address, const QString& port, int rate) {
+                 connect_to(address, port, rate);
+             },
+             [this](bool searching) {
+                 // connecting would rebuild the link under the search
+                 connect_button->setEnabled(!searching);
+                 tab8->button->setEnabled(!searching);
+             },
+             [this](const QList<FoundMeter>& found, const QString& line) {
+                 return add_found_meters(found, line);
+             },
+             [this](int address, const QString& host, int tcp_port) {
+                 connect_to_gateway(address, host, tcp_port);
+             },
+             [this](int address, const QString& host, int tcp_port) {
+                 connect_to_gateway(address, host, tcp_port, config::Line::rtu_over_tcp);
+             }},
+            this);
     bring_up(scan_window);
 }
 
@@ -368,6 +377,16 @@ void MainWindow::open_change_log() {
     bring_up(change_log_window);
 }
 
+void MainWindow::open_listen() {
+    if (!listen_window)
+        listen_window = new ListenWindow(
+            [this](const QString& line) {
+                if (link_open() && config::COM_port == line) close_connection();
+            },
+            this);
+    bring_up(listen_window);
+}
+
 void MainWindow::open_report() {
     if (!report_window)
         report_window = new ReportWindow([this] { return device_name->text(); }, tab1, this);
@@ -407,5 +426,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         if (tool) tool->close();
     if (change_log_window) change_log_window->close();
     if (report_window) report_window->close();
+    if (listen_window) listen_window->close();
     event->accept();
 }

@@ -7,6 +7,8 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include "state/config.h"
+
 class ActionButton;
 class QLabel;
 struct MeterIdentity;
@@ -29,6 +31,7 @@ class ChartWindow;
 class QToolButton;
 class ChangeLogWindow;
 class ReportWindow;
+class ListenWindow;
 class QAction;
 class QMenu;
 
@@ -61,6 +64,9 @@ public:
     void open_report();  // "Отчёт"
     QAction* report_action;
     ReportWindow* report_window = nullptr;
+    void open_listen();  // "Прослушивание линии"
+    QAction* listen_action;
+    ListenWindow* listen_window = nullptr;
 
     // "Ещё" → "О программе"
     QAction* about_action;
@@ -101,7 +107,8 @@ public:
     FoundAdded add_found_meters(const QList<FoundMeter>& found, const QString& line);
     // The search's "Подключиться" over a gateway: the connection tab takes the meter and
     // the gateway, and connects.
-    void connect_to_gateway(int address, const QString& host, int tcp_port);
+    void connect_to_gateway(int address, const QString& host, int tcp_port,
+                            config::Line line = config::Line::gateway);
     // Ends the measurement and doser polling, waiting (without freezing) for the
     // workers' cycles to end.
     void stop_workers();

@@ -206,12 +206,14 @@ FoundAdded MainWindow::add_found_meters(const QList<FoundMeter>& found, const QS
     return result;
 }
 
-void MainWindow::connect_to_gateway(int address, const QString& host, int tcp_port) {
+void MainWindow::connect_to_gateway(int address, const QString& host, int tcp_port,
+                                    config::Line line) {
     if (link_open()) close_connection();
     tab8->device_address->setText(QString::number(address));
-    tab8->link_line->setCurrentIndex(1);  // "Сетевой шлюз (Modbus TCP)"
-    tab8->gateway_host->setText(host);
-    tab8->gateway_port->setText(QString::number(tcp_port));
+    tab8->link_line->setCurrentIndex(static_cast<int>(line));  // the list's order
+    const bool converter = line == config::Line::rtu_over_tcp;
+    (converter ? tab8->converter_host : tab8->gateway_host)->setText(host);
+    (converter ? tab8->converter_port : tab8->gateway_port)->setText(QString::number(tcp_port));
     run_guarded([this] { submit_change(); });
 }
 

@@ -72,7 +72,7 @@ PollingFigures poll(MainWindow& window, QWidget* tab, int position, sim::Meter& 
     QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
     loop.exec();
     // a short span (the short mode) still takes in one whole cycle
-    QTest::qWaitFor([&] { return meter.log().size() >= size_t(per_cycle); }, 10000);
+    (void)QTest::qWaitFor([&] { return meter.log().size() >= size_t(per_cycle); }, 10000);
     auto log = meter.log();
     double elapsed = run.nsecsElapsed() / 1e9;
     tick.stop();

@@ -1,5 +1,6 @@
-/* The link library: one link at a time, on libmodbus: Modbus RTU on a serial port, or
- * Modbus TCP to a gateway in front of the meters' RS-485 line. The link talks to one
+/* The link library: one link at a time, on libmodbus: Modbus RTU on a serial port,
+ * Modbus TCP to a gateway in front of the meters' RS-485 line, or RTU frames through a
+ * TCP connection to a serial server in transparent mode (RTU over TCP). The link talks to one
  * meter address at a time; set_link_address moves it to another meter on the same line.
  * Every operation returns 0 (report_slave_id: the answer's length) on success; callers
  * treat a negative result as a failed try.
@@ -8,9 +9,12 @@
  * exchange, so a close or a re-open waits for the exchange on the wire to end and
  * never frees the context under a read. */
 #include <errno.h>
+#include <fcntl.h>
 #include <linux/serial.h>
 #include <modbus.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <stdatomic.h>
 #include <stdint.h>
@@ -45,7 +49,7 @@ static int own_framing;
  * as not sent. Set by the program; none by default. */
 static int (*send_gate)(void);
 static atomic_int request_sent; /* the last exchange's request went out on the line */
-static long response_wait_us; /* how long the meter may take to start its answer */
+static long response_wait_us;   /* how long the meter may take to start its answer */
 static long byte_wait_us;
 static atomic_int failure;   /* kind of the last failed exchange, 0 after a good one */
 static atomic_int line_lost; /* the port vanished or was hung up under the link */
@@ -65,6 +69,15 @@ static int link_tcp;
 static uint16_t transaction;
 static uint8_t tcp_pending[2 * MODBUS_TCP_MAX_ADU_LENGTH];
 static int tcp_pending_length;
+/* RTU over TCP: the socket to the serial server, -1 when none. libmodbus has no backend
+ * for it, so its frames are always our own, and the stream is read like the wire: a
+ * late answer arrives on it and is settled as on a serial line. */
+static int link_stream = -1;
+
+static int link_is_open(void) { return link_ctx != NULL || link_stream >= 0; }
+static int link_socket(void) {
+    return link_stream >= 0 ? link_stream : modbus_get_socket(link_ctx);
+}
 
 static long micros_of(uint32_t s, uint32_t us) { return (long)s * 1000000L + (long)us; }
 
@@ -79,6 +92,21 @@ static void drop_link(void) {
         modbus_close(link_ctx);
         modbus_free(link_ctx);
         link_ctx = NULL;
+    }
+    if (link_stream >= 0) {
+        close(link_stream);
+        link_stream = -1;
+    }
+}
+
+/* Drops whatever has arrived and not been read: stale bytes never start an answer. */
+static void flush_link(void) {
+    if (link_stream < 0) {
+        modbus_flush(link_ctx);
+        return;
+    }
+    uint8_t junk[256];
+    while (recv(link_stream, junk, sizeof junk, MSG_DONTWAIT) > 0) {
     }
 }
 
@@ -201,6 +229,82 @@ EXPORT int build_server_tcp(int address, const char *host, int port, uint32_t re
 /* Moves the open link to the meter at `address` on the same line, for every following
  * exchange. Returns the address it talked to before, -1 when no link is open or the
  * address is not one. */
+/* Connects to host:port within `wait_us`: the socket, or -5 the host is not known, -6
+ * the connection was refused, -7 no answer in time (or no route), -1 otherwise. */
+static int connect_stream(const char *host, int port, long wait_us) {
+    char service[8];
+    snprintf(service, sizeof service, "%d", port);
+    struct addrinfo hints;
+    memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    struct addrinfo *found = NULL;
+    if (getaddrinfo(host, service, &hints, &found) != 0) return -5;
+    int rc = -1;
+    for (struct addrinfo *at = found; at; at = at->ai_next) {
+        int fd =
+            socket(at->ai_family, at->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, at->ai_protocol);
+        if (fd < 0) continue;
+        int err = 0;
+        if (connect(fd, at->ai_addr, at->ai_addrlen) != 0) {
+            err = errno;
+            if (err == EINPROGRESS) {
+                fd_set set;
+                FD_ZERO(&set);
+                FD_SET(fd, &set);
+                struct timeval tv = {wait_us / 1000000L, wait_us % 1000000L};
+                socklen_t length = sizeof err;
+                if (select(fd + 1, NULL, &set, NULL, &tv) <= 0)
+                    err = ETIMEDOUT;
+                else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &length) != 0)
+                    err = errno;
+            }
+        }
+        if (err == 0) {
+            int on = 1; /* a request goes out whole at once, not held for more */
+            (void)setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            rc = fd;
+            break;
+        }
+        close(fd);
+        rc = err == ECONNREFUSED                                               ? -6
+             : (err == ETIMEDOUT || err == EHOSTUNREACH || err == ENETUNREACH) ? -7
+                                                                               : -1;
+    }
+    freeaddrinfo(found);
+    return rc;
+}
+
+static int open_rtu_stream(int address, const char *host, int port, uint32_t response_s,
+                           uint32_t response_us) {
+    drop_link();
+    atomic_store(&line_lost, 0);
+    if (!host || !*host || port < 1 || port > 65535 || address < 0 || address > 255) return -1;
+    long wait = micros_of(response_s, response_us);
+    int fd = connect_stream(host, port, wait);
+    if (fd < 0) return fd;
+    link_stream = fd;
+    link_tcp = 0;
+    own_framing = 1;
+    failed_length = 0;
+    memset(settle_from, 0, sizeof settle_from); /* nothing of an old connection comes here */
+    link_port[0] = '\0';
+    link_address = address;
+    response_wait_us = wait;
+    /* a serial server may pass an answer on in pieces, as the network carries them */
+    byte_wait_us = wait;
+    return 0;
+}
+
+/* RTU over TCP to a serial server at host:port; the same results as build_server_tcp. */
+EXPORT int build_server_rtu_tcp(int address, const char *host, int port, uint32_t response_s,
+                                uint32_t response_us) {
+    pthread_mutex_lock(&link_mutex);
+    int rc = open_rtu_stream(address, host, port, response_s, response_us);
+    pthread_mutex_unlock(&link_mutex);
+    return rc;
+}
+
 EXPORT void set_send_gate(int (*gate)(void)) { send_gate = gate; }
 
 /* 1 when the last exchange's request went out on the line (its answer may still have
@@ -210,9 +314,9 @@ EXPORT int last_request_sent(void) { return atomic_load(&request_sent); }
 EXPORT int set_link_address(int address) {
     if (address < 0 || address > 255) return -1;
     pthread_mutex_lock(&link_mutex);
-    int rc = link_ctx ? link_address : -1;
+    int rc = link_is_open() ? link_address : -1;
     /* libmodbus drops an RTU answer from an address other than its context's */
-    if (rc >= 0 && !link_tcp) own_framing = modbus_set_slave(link_ctx, address) != 0;
+    if (rc >= 0 && link_ctx && !link_tcp) own_framing = modbus_set_slave(link_ctx, address) != 0;
     if (rc >= 0) link_address = address;
     pthread_mutex_unlock(&link_mutex);
     return rc;
@@ -247,7 +351,7 @@ static int settle_line(int fd, long silent_since, long quiet_us, long limit) {
     for (;;) {
         long now = now_us();
         long wait = silent_since + quiet_us - now;
-        if (wait <= 0 || now >= limit) break; /* silent long enough */
+        if (wait <= 0 || now >= limit) break;   /* silent long enough */
         if (send_gate && send_gate()) return 2; /* withdrawn: nothing will be sent */
         if (wait > limit - now) wait = limit - now;
         if (send_gate && wait > 20000) wait = 20000; /* asked again every 20 ms */
@@ -282,7 +386,7 @@ static void after_failure(int err, const uint8_t *req, int req_length, int heard
     }
     int kind = failure_of(err);
     struct stat st;
-    if (is_hang_up(err) || (!link_tcp && stat(link_port, &st) != 0)) {
+    if (is_hang_up(err) || (link_ctx && !link_tcp && stat(link_port, &st) != 0)) {
         atomic_store(&line_lost, 1);
         atomic_store(&failure, failure_not_sent);
         return;
@@ -304,8 +408,8 @@ static void settle_before(const uint8_t *req, int req_length) {
     long since = settle_from[req[0]];
     if (!since) return;
     if (req_length == failed_length && memcmp(req, failed_request, (size_t)req_length) == 0) return;
-    int settled = settle_line(modbus_get_socket(link_ctx), since, 2 * response_wait_us,
-                              now_us() + 4 * response_wait_us);
+    int settled =
+        settle_line(link_socket(), since, 2 * response_wait_us, now_us() + 4 * response_wait_us);
     if (settled == 2) return; /* withdrawn meanwhile: the next request settles again */
     if (!settled) atomic_store(&line_lost, 1);
     settle_from[req[0]] = 0;
@@ -315,7 +419,7 @@ static uint16_t be16(const uint8_t *p) { return (uint16_t)(p[0] << 8 | p[1]); }
 
 /* The framing around a PDU: the header before it (RTU: the address; TCP: the MBAP
  * header, whose last byte is the unit) and the checksum after it (RTU: the CRC). */
-static int header_length(void) { return modbus_get_header_length(link_ctx); }
+static int header_length(void) { return link_ctx ? modbus_get_header_length(link_ctx) : 1; }
 static int checksum_length(void) { return header_length() == 1 ? 2 : 0; }
 
 /* Checks the answer against its request: the meter's address, the function, and the
@@ -405,7 +509,7 @@ static int rtu_body_length(const uint8_t *rsp, int got) {
  * libmodbus's order: the meter's address, then the CRC. Returns the length, -1 with
  * errno set (ETIMEDOUT: a gap between bytes). */
 static int receive_rtu(const uint8_t *req, uint8_t *rsp) {
-    int fd = modbus_get_socket(link_ctx);
+    int fd = link_socket();
     int want = 2;
     int got = 0;
     while (got < want) {
@@ -444,11 +548,12 @@ static int receive_rtu(const uint8_t *req, uint8_t *rsp) {
 /* Writes the whole frame; a busy line is waited for up to the response wait. -1 with
  * errno set when the line fails. */
 static int send_all(const uint8_t *frame, int length) {
-    int fd = modbus_get_socket(link_ctx);
+    int fd = link_socket();
     int sent = 0;
     while (sent < length) {
-        ssize_t n = link_tcp ? send(fd, frame + sent, (size_t)(length - sent), MSG_NOSIGNAL)
-                             : write(fd, frame + sent, (size_t)(length - sent));
+        ssize_t n = link_tcp || link_stream >= 0
+                        ? send(fd, frame + sent, (size_t)(length - sent), MSG_NOSIGNAL)
+                        : write(fd, frame + sent, (size_t)(length - sent));
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN) {
@@ -516,7 +621,7 @@ static int take_tcp_frame(uint8_t *rsp) {
  * coming in. Returns the frame's length, -1 with errno set (ETIMEDOUT: nothing of ours
  * came; EMBBADCRC: an answer cut short; ECONNRESET: the gateway closed the connection). */
 static int tcp_receive(uint8_t *rsp, int *heard) {
-    int fd = modbus_get_socket(link_ctx);
+    int fd = link_socket();
     long limit = last_sent + response_wait_us;
     for (;;) {
         int n = take_tcp_frame(rsp);
@@ -554,7 +659,7 @@ static int tcp_receive(uint8_t *rsp, int *heard) {
  * its length into *rc. Returns the errno of a failure, 0 when the answer fits. */
 static int rtu_exchange(uint8_t *req, int req_length, uint8_t *rsp, int *rc, int *heard) {
     settle_before(req, req_length);
-    modbus_flush(link_ctx);
+    flush_link();
     if (atomic_load(&line_lost)) return EIO;
     if (send_gate && send_gate()) return ECANCELED;
     last_sent = now_us();
@@ -563,7 +668,7 @@ static int rtu_exchange(uint8_t *req, int req_length, uint8_t *rsp, int *rc, int
     if (sent < 0) return errno;
     atomic_store(&request_sent, 1);
     /* waited for here, so that a timeout tells silence from an answer cut short */
-    int ready = await_byte(modbus_get_socket(link_ctx), response_wait_us);
+    int ready = await_byte(link_socket(), response_wait_us);
     if (ready <= 0) return ready == 0 ? ETIMEDOUT : errno;
     *heard = 1;
     *rc = own_framing || req[1] == 8 ? receive_rtu(req, rsp)
@@ -591,7 +696,7 @@ static int exchange(uint8_t *req, int req_length, uint8_t *pdu) {
     int rc = -1;
     req[0] = (uint8_t)link_address;
     atomic_store(&request_sent, 0);
-    if (!link_ctx || atomic_load(&line_lost)) {
+    if (!link_is_open() || atomic_load(&line_lost)) {
         atomic_store(&failure, failure_not_sent);
         pthread_mutex_unlock(&link_mutex);
         return -1;

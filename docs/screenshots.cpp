@@ -4,6 +4,8 @@
 // for the README: the reader who starts the same set-up sees the same. Run by
 // scripts/screenshots from the build folder:
 //   QT_QPA_PLATFORM=offscreen ./docs/screenshots <folder>
+// and "Прослушивание линии" on the line `scripts/run --listen` starts (its plant master
+// polling the three meters); only that one with a second argument `listen`.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +24,7 @@
 #include "tabs/measure.h"
 #include "tabs/program_params.h"
 #include "tools/chart/chart_window.h"
+#include "tools/listen/listen_window.h"
 #include "tools/scan/scan_window.h"
 #include "tools/traffic_window.h"
 
@@ -42,6 +45,28 @@ void wait_until(Done done, int ms) {
     for (int waited = 0; !done() && waited < ms; waited += 20) QTest::qWait(20);
 }
 
+// The listening window on a line of three meters that a plant master polls.
+bool listen_shot(const QString& folder) {
+    sim::Options base;
+    base.master = true;
+    base.live = true;
+    const uint8_t addresses[] = {1, 7, 12};
+    std::vector<std::unique_ptr<sim::Meter>> meters;
+    for (int i = 0; i < 3; ++i)
+        meters.push_back(std::make_unique<sim::Meter>(sim::meter_on_line(base, i, addresses[i])));
+    for (int i = 1; i < 3; ++i) meters[0]->share_line(*meters[size_t(i)]);
+    if (!meters[0]->start()) return false;
+    ListenWindow window(nullptr);
+    window.show();
+    window.port->setEditText(QString::fromStdString(meters[0]->port()));
+    window.start_listening();
+    QTest::qWait(4000);
+    const bool ok = save(&window, folder, "listen.png");
+    window.stop_listening();
+    meters[0]->stop();
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +78,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("listen"))
+        return listen_shot(folder) ? 0 : 1;
     sim::Options base;
     base.live = true;
     base.tcp_port = fleet_tcp_port;
@@ -118,5 +145,6 @@ int main(int argc, char** argv) {
     ok = save(&window, folder, "gateway.png") && ok;
     window.close();
     first.stop();
+    ok = listen_shot(folder) && ok;
     return ok ? 0 : 1;
 }

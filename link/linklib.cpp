@@ -55,6 +55,8 @@ bool load_link_library(const char* path, LinkLibrary& lib, std::string& error) {
         reinterpret_cast<LinkLibrary::ReadBlock>(dlsym(handle, "read_input_block"));
     l.build_server_tcp =
         reinterpret_cast<LinkLibrary::BuildServerTcp>(dlsym(handle, "build_server_tcp"));
+    l.build_server_rtu_tcp =
+        reinterpret_cast<LinkLibrary::BuildServerTcp>(dlsym(handle, "build_server_rtu_tcp"));
     l.set_link_address =
         reinterpret_cast<LinkLibrary::SetLinkAddress>(dlsym(handle, "set_link_address"));
     l.set_send_gate = reinterpret_cast<LinkLibrary::SetSendGate>(dlsym(handle, "set_send_gate"));

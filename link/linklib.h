@@ -50,6 +50,9 @@ struct LinkLibrary {
     // Optional: a Modbus TCP link to a gateway (address, host, port, response wait);
     // 0, or -5 host unknown, -6 connection refused, -7 no answer to the connect.
     BuildServerTcp build_server_tcp = nullptr;
+    // Optional: RTU frames over a TCP connection to a serial server in transparent mode
+    // (address, host, port, response wait); the same results as build_server_tcp.
+    BuildServerTcp build_server_rtu_tcp = nullptr;
     // Optional: moves the open link to another meter address on its line; the address
     // before, or -1 (no link open, no address).
     SetLinkAddress set_link_address = nullptr;

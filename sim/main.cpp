@@ -28,6 +28,13 @@ void usage() {
                  "                       own registers, identification and serial number\n"
                  "  --tcp PORT           also serve the meters over Modbus TCP on\n"
                  "                       127.0.0.1:PORT (unit id = address; 0: a free port)\n"
+                 "  --rtu-tcp PORT       also serve the line as a serial server in transparent\n"
+                 "                       mode: RTU frames over TCP on 127.0.0.1:PORT (0: a\n"
+                 "                       free port)\n"
+                 "  --master             play a plant master polling the meters on the line\n"
+                 "                       (reads of flow, filter constant and temperature, a\n"
+                 "                       write now and then) at --baud RATE (default 19200),\n"
+                 "                       for \"Прослушивание линии\" to listen to\n"
                  "  --baud RATE          answer only when the monitor sets the line to RATE\n"
                  "                       (default: any rate)\n"
                  "  --throttle BAUD      pace each exchange to its wire time at BAUD bit/s by\n"
@@ -43,7 +50,8 @@ void usage() {
                  "  --log-file PATH      log the requests to PATH instead of the standard output\n"
                  "  --log-limit BYTES    when PATH would grow past BYTES, it becomes PATH.1 and\n"
                  "                       PATH starts afresh (default: no limit)\n"
-                 "The port path is printed first (with --tcp, \"tcp 127.0.0.1:PORT\" next),\n"
+                 "The port path is printed first (with --tcp, \"tcp 127.0.0.1:PORT\" next; with\n"
+                 "--rtu-tcp, \"rtu-tcp 127.0.0.1:PORT\" after it),\n"
                  "then one line per request.\n");
 }
 
@@ -76,6 +84,8 @@ std::string describe(const sim::Request& r, uint8_t own_slave) {
         line += part;
     }
     if (r.tcp) line += " tcp";
+    if (r.stream) line += " rtu-tcp";
+    if (r.played) line += " master";
     return line;
 }
 
@@ -125,6 +135,10 @@ int main(int argc, char** argv) {
                 usage();
                 return 2;
             }
+        } else if (arg == "--master") {
+            options.master = true;
+        } else if (arg == "--rtu-tcp" && has_value) {
+            options.rtu_tcp_port = uint16_t(std::atoi(argv[++i]));
         } else if (arg == "--tcp" && has_value) {
             options.tcp_port = uint16_t(std::atoi(argv[++i]));
         } else if (arg == "--throttle" && has_value) {
@@ -149,6 +163,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (options.baud > 0) options.master_baud = options.baud;
     if (slaves.empty()) slaves.push_back(options.slave);
     // a second meter on the same line, for trying the meter search
     if (second_slave > 0) slaves.push_back(uint8_t(second_slave));
@@ -159,11 +174,11 @@ int main(int argc, char** argv) {
     sim::Meter& meter = *meters.front();
     for (size_t i = 1; i < meters.size(); ++i) meter.share_line(*meters[i]);
     if (!meter.start()) {
-        if (options.tcp_port)
+        if (options.tcp_port || options.rtu_tcp_port)
             std::fprintf(stderr,
-                         "kalmir-sim: cannot open a pseudo-terminal or listen on "
-                         "127.0.0.1:%d: %s\n",
-                         int(*options.tcp_port), std::strerror(errno));
+                         "kalmir-sim: cannot open a pseudo-terminal or listen on 127.0.0.1: "
+                         "%s\n",
+                         std::strerror(errno));
         else
             std::fprintf(stderr, "kalmir-sim: cannot open a pseudo-terminal: %s\n",
                          std::strerror(errno));
@@ -171,8 +186,11 @@ int main(int argc, char** argv) {
     }
     const std::string tcp =
         options.tcp_port ? "tcp 127.0.0.1:" + std::to_string(meter.tcp_port()) : "";
+    const std::string rtu_tcp =
+        options.rtu_tcp_port ? "rtu-tcp 127.0.0.1:" + std::to_string(meter.rtu_tcp_port()) : "";
     std::printf("%s\n", meter.port().c_str());
     if (!tcp.empty()) std::printf("%s\n", tcp.c_str());
+    if (!rtu_tcp.empty()) std::printf("%s\n", rtu_tcp.c_str());
     std::fflush(stdout);
     if (!port_file.empty()) {
         std::FILE* f = std::fopen(port_file.c_str(), "w");
@@ -182,6 +200,7 @@ int main(int argc, char** argv) {
         }
         std::fprintf(f, "%s\n", meter.port().c_str());
         if (!tcp.empty()) std::fprintf(f, "%s\n", tcp.c_str());
+        if (!rtu_tcp.empty()) std::fprintf(f, "%s\n", rtu_tcp.c_str());
         std::fclose(f);
     }
 

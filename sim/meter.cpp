@@ -4,6 +4,7 @@
 #include <modbus/modbus.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,9 +16,11 @@
 
 #include "answer.h"
 #include "bank.h"
+#include "frame_cutter.h"
 #include "live.h"
 #include "pacing.h"
 #include "register_map.h"
+#include "rtu_stream.h"
 #include "tcp_gateway.h"
 #include "wire.h"
 
@@ -29,10 +32,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kPollPeriod = 20ms;
-// A frame of a function we cannot measure ends with this much silence.
-constexpr auto kUnknownFrameGap = 30ms;
-// A frame whose length we know but which stopped short is given up after this.
-constexpr auto kIncompleteFrameGap = 100ms;
 constexpr auto kLivePeriod = 100ms;
 constexpr size_t kIdentificationLength = 18;
 
@@ -171,6 +170,8 @@ struct Meter::Impl {
     std::atomic<int> noise_bytes{0};
     std::atomic<int> noise_period_ms{0};
     std::thread noise_thread;
+    std::thread master_thread;
+    std::atomic<uint64_t> bytes_in{0};
     std::mutex line_mutex;  // the noise thread against closing the line
     std::atomic<bool> live_on{false};
 
@@ -185,6 +186,7 @@ struct Meter::Impl {
     std::string port;
     std::vector<Impl*> neighbours;  // further meters on this line (share_line)
     std::unique_ptr<TcpGateway> gateway;
+    std::unique_ptr<RtuStreamServer> stream;
     std::thread thread;
     std::atomic<bool> running{false};
 
@@ -468,6 +470,18 @@ struct Meter::Impl {
         return respond(r, frame, complete, on);
     }
 
+    // Answers one request that came over RTU over TCP (the serial server's thread).
+    Answer respond_stream(const std::vector<uint8_t>& frame, Clock::time_point complete) {
+        Request r = parse(frame);
+        r.stream = true;
+        Line on;
+        {
+            std::lock_guard lock(mutex);
+            on.pacing = pacing;
+        }
+        return respond(r, frame, complete, on);
+    }
+
     // Answers one frame cut from the pty.  False when the line has been hung up.
     bool handle(const std::vector<uint8_t>& frame, Clock::time_point complete) {
         const Answer outcome = respond(parse(frame), frame, complete, line_now());
@@ -505,8 +519,59 @@ struct Meter::Impl {
                 seed = seed * 1103515245u + 12345u;
                 b = uint8_t(seed >> 16);
             }
+            if (stream) stream->send_to_all(rubbish);
             std::lock_guard lock(line_mutex);
             if (master >= 0) write_all(master, rubbish);
+        }
+    }
+
+    // Bytes onto the line as a plant master's or a meter's transmitter puts them: to the
+    // pty and every RTU-over-TCP connection. Unread bytes beyond a few frames are dropped,
+    // as a line with nobody listening keeps none.
+    void put_on_line(const std::vector<uint8_t>& bytes) {
+        if (stream) stream->send_to_all(bytes);
+        std::lock_guard lock(line_mutex);
+        if (master < 0) return;
+        int queued = 0;
+        if (own_slave >= 0 && ::ioctl(own_slave, FIONREAD, &queued) == 0 && queued > 2048)
+            ::tcflush(own_slave, TCIFLUSH);
+        write_all(master, bytes);
+    }
+
+    // The plant master's cycle: reads of every meter, a write now and then.
+    void play_master() {
+        const int baud = options.master_baud > 0 ? options.master_baud : 19200;
+        const auto character = std::chrono::microseconds(10000000 / baud);
+        std::vector<uint8_t> slaves{options.slave};
+        for (Impl* other : neighbours) slaves.push_back(other->options.slave);
+        for (int cycle = 0; running; ++cycle) {
+            for (uint8_t slave : slaves) {
+                std::vector<std::vector<uint8_t>> requests{
+                    {slave, 4, 0x80, 0x1E, 0, 2},  // 332799 Q, l/min
+                    {slave, 3, 0x00, 0x92, 0, 1},  // 400147 filter constant
+                    {slave, 4, 0xC0, 0x48, 0, 2},  // 349225 temperature
+                };
+                if (cycle % 10 == 9)
+                    requests.push_back({slave, 6, 0x00, 0x92, 0, uint8_t(1 + cycle % 20)});
+                for (std::vector<uint8_t>& frame : requests) {
+                    if (!running) return;
+                    append_crc(frame);
+                    put_on_line(frame);
+                    const auto complete = Clock::now() + frame.size() * character;
+                    std::this_thread::sleep_until(complete);
+                    Request r = parse(frame);
+                    r.played = true;
+                    Line quiet{-1, {}};  // the master's own timing, not the monitor's
+                    const Answer answer = respond(r, frame, complete, quiet);
+                    if (answer.action == Answer::Action::answer) {
+                        std::this_thread::sleep_for(2 * character);  // the meter turns round
+                        put_on_line(answer.frame);
+                        std::this_thread::sleep_for(answer.frame.size() * character);
+                    }
+                    std::this_thread::sleep_for(
+                        std::chrono::milliseconds(20));  // the master's pace
+                }
+            }
         }
     }
 
@@ -517,8 +582,7 @@ struct Meter::Impl {
     }
 
     void serve() {
-        std::vector<uint8_t> buffer;
-        Clock::time_point last_byte = Clock::now();
+        FrameCutter cutter;
         Clock::time_point last_tick = Clock::now();
         while (running) {
             pollfd p{master, POLLIN, 0};
@@ -526,29 +590,14 @@ struct Meter::Impl {
             if (ready > 0 && (p.revents & POLLIN)) {
                 uint8_t chunk[512];
                 const ssize_t n = ::read(master, chunk, sizeof chunk);
-                if (n > 0) {
-                    buffer.insert(buffer.end(), chunk, chunk + n);
-                    last_byte = Clock::now();
-                }
+                if (n > 0) bytes_in += uint64_t(n);
+                if (n > 0) cutter.add(chunk, size_t(n), Clock::now());
             } else if (ready > 0) {
                 std::this_thread::sleep_for(kPollPeriod);  // no reader on the line yet
             }
 
-            while (!buffer.empty()) {
-                const int need = request_length(buffer);
-                const auto quiet = Clock::now() - last_byte;
-                std::vector<uint8_t> frame;
-                if (need > 0 && buffer.size() >= size_t(need)) {
-                    frame.assign(buffer.begin(), buffer.begin() + need);
-                    buffer.erase(buffer.begin(), buffer.begin() + need);
-                } else if ((need < 0 && quiet >= kUnknownFrameGap) ||
-                           (need >= 0 && quiet >= kIncompleteFrameGap)) {
-                    frame.swap(buffer);
-                } else {
-                    break;
-                }
-                if (!crc_ok(frame)) buffer.clear();  // lost sync: start afresh
-                if (!handle(frame, last_byte)) {
+            while (auto frame = cutter.next(Clock::now())) {
+                if (!handle(*frame, cutter.last_byte())) {
                     running = false;
                     return;
                 }
@@ -570,7 +619,9 @@ Meter::Meter(Options options) : d(std::make_unique<Impl>(std::move(options))) {}
 Meter::~Meter() { stop(); }
 
 bool Meter::start() {
-    if (d->thread.joinable() || d->noise_thread.joinable() || !d->ctx || !d->bank.map) return false;
+    if (d->thread.joinable() || d->noise_thread.joinable() || d->master_thread.joinable() ||
+        !d->ctx || !d->bank.map)
+        return false;
     if (!d->open_line()) return false;
     if (d->options.tcp_port) {
         d->gateway = std::make_unique<TcpGateway>(
@@ -583,17 +634,32 @@ bool Meter::start() {
             return false;
         }
     }
+    if (d->options.rtu_tcp_port) {
+        d->stream = std::make_unique<RtuStreamServer>(
+            [impl = d.get()](const auto& frame, Clock::time_point complete) {
+                return impl->respond_stream(frame, complete);
+            });
+        if (!d->stream->start(*d->options.rtu_tcp_port)) {
+            d->stream.reset();
+            if (d->gateway) d->gateway->stop();
+            d->close_line();
+            return false;
+        }
+    }
     d->running = true;
     d->thread = std::thread([this] { d->serve(); });
     d->noise_thread = std::thread([this] { d->make_noise(); });
+    if (d->options.master) d->master_thread = std::thread([this] { d->play_master(); });
     return true;
 }
 
 void Meter::stop() {
     if (d->gateway) d->gateway->stop();
+    if (d->stream) d->stream->stop();
     d->running = false;
     if (d->thread.joinable()) d->thread.join();
     if (d->noise_thread.joinable()) d->noise_thread.join();
+    if (d->master_thread.joinable()) d->master_thread.join();
     d->close_line();
 }
 
@@ -601,8 +667,11 @@ std::string Meter::port() const { return d->port; }
 
 int Meter::tcp_port() const { return d->gateway ? d->gateway->port() : 0; }
 
+int Meter::rtu_tcp_port() const { return d->stream ? d->stream->port() : 0; }
+
 void Meter::drop_connections() {
     if (d->gateway) d->gateway->drop_connections();
+    if (d->stream) d->stream->drop_connections();
 }
 
 void Meter::set_word(int reference, uint16_t value) {
@@ -690,6 +759,8 @@ void Meter::swap_in(const std::string& identification, uint32_t serial_number) {
     d->bank.set_u32(432777, serial_number);
 }
 
+uint64_t Meter::line_bytes_in() const { return d->bytes_in; }
+
 std::vector<Request> Meter::log() const {
     std::lock_guard lock(d->log_mutex);
     return d->log;
@@ -719,7 +790,11 @@ Options meter_on_line(Options base, int index, uint8_t slave) {
     base.slave = slave;
     base.identification = text;
     base.serial_number = kFirstSerial + uint32_t(index);
-    if (index > 0) base.tcp_port.reset();  // the first meter's gateway serves the line
+    if (index > 0) {  // the first meter's gateway and serial server serve the line
+        base.tcp_port.reset();
+        base.rtu_tcp_port.reset();
+        base.master = false;  // one master on a line
+    }
     return base;
 }
 

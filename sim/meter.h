@@ -32,6 +32,8 @@ struct Request {
     std::vector<uint8_t> raw;      // the whole frame, CRC included (over TCP: MBAP header and PDU)
     bool valid = true;             // false: bad CRC or a frame that could not be parsed
     bool tcp = false;              // came over Modbus TCP; `slave` is the unit id
+    bool stream = false;           // came over RTU over TCP (a serial server's stream)
+    bool played = false;           // sent by the simulator's own plant master (Options::master)
 
     // Six-digit register reference of the first register: 4xxxxx for holding
     // registers (functions 3, 6, 16), 3xxxxx for input registers (function 4), 0 otherwise.
@@ -129,6 +131,16 @@ struct Options {
     // would: the unit id is the meter's address; paced as the line, 10 bits a character.
     // None: the pty only.
     std::optional<uint16_t> tcp_port{};
+    // Also serve the line as a serial server in transparent mode on 127.0.0.1:port (0: a
+    // free port, see Meter::rtu_tcp_port): RTU frames over TCP, paced and faulted as the
+    // line. None: not served so.
+    std::optional<uint16_t> rtu_tcp_port{};
+    // A plant master on the line: it polls every meter of the line in a cycle of reads
+    // (flow, the filter constant, the temperature) with a write of the filter constant
+    // every tenth cycle, each request and its answer put on the line (the pty, and every
+    // RTU-over-TCP connection) at the wire time of `master_baud`, for listening to.
+    bool master = false;
+    int master_baud = 19200;
 };
 
 // Options of the meter at `index` (0, 1, ...) of several on one line: `base` with
@@ -150,7 +162,10 @@ public:
     std::string port() const;
     // The Modbus TCP port served on 127.0.0.1; 0 when none (or after start failed).
     int tcp_port() const;
-    // Closes every Modbus TCP connection now open (the port stays open for new ones).
+    // The RTU-over-TCP port served on 127.0.0.1; 0 when none.
+    int rtu_tcp_port() const;
+    // Closes every Modbus TCP and RTU-over-TCP connection now open (the ports stay open
+    // for new ones).
     void drop_connections();
 
     // Registers by reference (400001 = holding 0, 300001 = input 0).
@@ -190,6 +205,9 @@ public:
     // benchmarks measure the monitor against); 0 answers at once.
     void set_throttle_baud(int baud);
     void set_live(bool on);
+
+    // Bytes the monitor's end of the pty has written onto the line since the start.
+    uint64_t line_bytes_in() const;
 
     std::vector<Request> log() const;
     void clear_log();

@@ -13,6 +13,10 @@ void reset() {
     device_num = 1;
     COM_port.clear();
     rate = 0;
+    line = Line::serial;
+    converter_host.clear();
+    converter_port = 4001;
+    listened_line.clear();
     flag_uv2 = 0;
     flag_current_exit = 0;
 }

@@ -21,8 +21,18 @@ inline std::atomic<bool> closing{false};
 // window loads and saves it with the user's settings
 inline std::atomic<bool> block_reads{false};
 inline int device_num = 1;  // address of the connected meter
-inline QString COM_port;    // port of the open link
-inline int rate = 0;        // bit rate of the open link
+inline QString COM_port;    // port of the open link ("host:port" over TCP)
+inline int rate = 0;        // bit rate of the open link (0 over TCP: the line is behind it)
+// What the open link (or the last one) runs on.
+enum class Line { serial, gateway, rtu_over_tcp };
+inline Line line = Line::serial;
+// The serial server (RTU over TCP) last connected to, offered at the next start; the
+// window keeps it with the user's settings. 4001 is many converters' first TCP port.
+inline QString converter_host;
+inline int converter_port = 4001;
+// The line "Прослушивание линии" listens to (a port path, or a serial server's
+// "host:port"); empty when none. No link of the program's own is opened on it.
+inline QString listened_line;
 inline int flag_uv2 = 0;
 inline int flag_current_exit = 0;
 

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -9,6 +10,7 @@
 #include "link/change_log.h"
 #include "link/file_image.h"
 #include "link/linklib.h"
+#include "link/network_line.h"
 #include "link/registers.h"
 #include "link/sequence.h"
 #include "link/values.h"
@@ -39,15 +41,24 @@ void Tab8::show_link_lost() {
                               : QStringLiteral("Порт недоступен\nСоединение закрыто"));
 }
 
-bool Tab8::gateway_chosen() const { return link_line->currentIndex() == 1; }
+bool Tab8::gateway_chosen() const { return chosen_line() == config::Line::gateway; }
+
+config::Line Tab8::chosen_line() const {
+    // the list's entries in the order of config::Line
+    return static_cast<config::Line>(std::max(0, link_line->currentIndex()));
+}
 
 void Tab8::show_line_fields() {
-    const bool gateway = gateway_chosen();
-    for (QWidget* serial : {static_cast<QWidget*>(com_port), static_cast<QWidget*>(rate_list),
-                            static_cast<QWidget*>(byte_timeout)})
-        serial->setEnabled(!gateway);
-    gateway_host->setEnabled(gateway);
-    gateway_port->setEnabled(gateway);
+    const config::Line line = chosen_line();
+    const bool serial = line == config::Line::serial;
+    for (QWidget* field : {static_cast<QWidget*>(com_port), static_cast<QWidget*>(rate_list),
+                           static_cast<QWidget*>(byte_timeout)})
+        field->setEnabled(serial);
+    gateway_host->setEnabled(line == config::Line::gateway);
+    gateway_port->setEnabled(line == config::Line::gateway);
+    converter_host->setEnabled(line == config::Line::rtu_over_tcp);
+    converter_port->setEnabled(line == config::Line::rtu_over_tcp);
+    converter_rate_note->setVisible(line == config::Line::rtu_over_tcp);
 }
 
 Tab8::Tab8(QWidget* parent) : QFrame(parent) { create_cont(); }
@@ -82,12 +93,21 @@ void Tab8::create_cont() {
         make_entry(QStringLiteral("response_timeout"), QStringLiteral("2.0"), params);
     retries = make_entry(QStringLiteral("number_of_retries"), QStringLiteral("2"), params);
     link_line = make_list(QStringLiteral("link_line"),
-                          {QStringLiteral("COM-порт"), QStringLiteral("Сетевой шлюз (Modbus TCP)")},
+                          {QStringLiteral("COM-порт"), QStringLiteral("Сетевой шлюз (Modbus TCP)"),
+                           QStringLiteral("Преобразователь RS-485/Ethernet (RTU поверх TCP)")},
                           0, params);
     gateway_host = make_entry(QStringLiteral("gateway_host"), QString(), params);
     gateway_host->setMinimumWidth(220);  // room for a host name
     gateway_host->setPlaceholderText(QStringLiteral("192.168.0.10"));
     gateway_port = make_entry(QStringLiteral("gateway_port"), QStringLiteral("502"), params);
+    converter_host = make_entry(QStringLiteral("converter_host"), config::converter_host, params);
+    converter_host->setMinimumWidth(220);
+    converter_host->setPlaceholderText(QStringLiteral("192.168.0.7"));
+    converter_port = make_entry(QStringLiteral("converter_port"),
+                                QString::number(config::converter_port), params);
+    converter_rate_note =
+        new QLabel(QStringLiteral("Скорость обмена линии задана в преобразователе"), params);
+    converter_rate_note->setObjectName(QStringLiteral("converter_rate_note"));
     const std::pair<QWidget*, QString> rows[] = {
         {device_address, QStringLiteral("Адрес прибора")},
         {link_line, QStringLiteral("Линия связи")},
@@ -96,6 +116,8 @@ void Tab8::create_cont() {
         {byte_timeout, QStringLiteral("Байтовый таймаут, с")},
         {gateway_host, QStringLiteral("Адрес шлюза (имя или IP)")},
         {gateway_port, QStringLiteral("TCP-порт шлюза")},
+        {converter_host, QStringLiteral("Адрес преобразователя (имя или IP)")},
+        {converter_port, QStringLiteral("TCP-порт преобразователя")},
         {response_timeout, QStringLiteral("Ожидание ответа, с")},
         {retries, QStringLiteral("Количество повторов")},
     };
@@ -104,6 +126,7 @@ void Tab8::create_cont() {
         form->addWidget(label_for(field, text, params), row, 0);
         form->addWidget(field, row++, 1);
     }
+    form->addWidget(converter_rate_note, row++, 1);
     answer_label = new StatusLabel(params);
     answer_label->setObjectName(QStringLiteral("answer_label"));
     answer_label->setMinimumHeight(40);
@@ -157,7 +180,8 @@ bool Tab8::submit() {
         answer_label->setText(QStringLiteral("Неверно введено\nколичество повторов"));
         return false;
     }
-    const bool gateway = gateway_chosen();
+    const config::Line line = chosen_line();
+    const bool gateway = line != config::Line::serial;  // over TCP, either way
     auto byte = gateway ? std::optional<double>(0.02) : parse_number(byte_timeout->text());
     if (!in_open_range(byte)) {
         answer_label->setText(QStringLiteral("Межбайтовый таймаут\n введен неверно"));
@@ -167,15 +191,24 @@ bool Tab8::submit() {
     TimeoutParts byte_parts = split_timeout(*byte);
     config::number_of_retries = static_cast<int>(*tries);
 
-    QString port = gateway ? gateway_host->text().trimmed() : com_port->currentText();
+    const bool converter = line == config::Line::rtu_over_tcp;
+    QString port = !gateway    ? com_port->currentText()
+                   : converter ? converter_host->text().trimmed()
+                               : gateway_host->text().trimmed();
     if (port.isEmpty()) {
         answer_label->setText(gateway ? QStringLiteral("Шлюз не задан\n")
                                       : QStringLiteral("Устройство не выбрано\n"));
         return false;
     }
-    auto tcp_port = parse_whole(gateway_port->text());
+    auto tcp_port = parse_whole((converter ? converter_port : gateway_port)->text());
     if (gateway && (!tcp_port || *tcp_port < 1 || *tcp_port > 65535)) {
         answer_label->setText(QStringLiteral("Неверно введен\nTCP-порт шлюза"));
+        return false;
+    }
+    // a second master on a line listened to would talk over the plant's
+    const QString line_name = gateway ? QStringLiteral("%1:%2").arg(port).arg(*tcp_port) : port;
+    if (!config::listened_line.isEmpty() && line_name == config::listened_line) {
+        answer_label->setText(QStringLiteral("Линия прослушивается:\nсоединение не открыто"));
         return false;
     }
     int rate = gateway ? static_cast<int>(*tcp_port) : rate_list->currentText().toInt();
@@ -186,8 +219,8 @@ bool Tab8::submit() {
     gateway_link_ = gateway;
     IntRead probe;
     for (int i = 0; i < config::number_of_retries; ++i) {
-        return_code =
-            open_link(static_cast<int>(*address), response_parts, byte_parts, rate, port_path);
+        return_code = open_link(line, static_cast<int>(*address), response_parts, byte_parts, rate,
+                                port_path);
         // an unknown host or a refusal is not a flaky answer: a second try says the same
         if (gateway && (return_code == -5 || return_code == -6)) break;
         probe = read_discrete_connect(probe_reg);
@@ -211,6 +244,11 @@ bool Tab8::submit() {
     // over a gateway the link has no bit rate of its own: the meters' line is behind it
     config::rate = gateway ? 0 : rate;
     config::COM_port = gateway ? QStringLiteral("%1:%2").arg(port).arg(rate) : port;
+    config::line = line;
+    if (converter) {  // offered at the next start
+        config::converter_host = port;
+        config::converter_port = rate;
+    }
     // The link is open once the probe answered. The identification is an exchange like
     // any other: a meter whose every try fails is named by nothing, never by a bad answer.
     // ... and so is the serial number: together they tell this meter from one swapped in
@@ -220,13 +258,11 @@ bool Tab8::submit() {
     return true;
 }
 
-int Tab8::open_link(int address, TimeoutParts response, TimeoutParts byte, int rate,
-                    const QByteArray& port) {
-    if (gateway_link_)
+int Tab8::open_link(config::Line line, int address, TimeoutParts response, TimeoutParts byte,
+                    int rate, const QByteArray& port) {
+    if (line != config::Line::serial)
         return link_request([=](LinkLibrary& link) {
-            return link.build_server_tcp ? link.build_server_tcp(address, port.constData(), rate,
-                                                                 response.seconds, response.micros)
-                                         : -1;
+            return open_network_link(link, line, address, port, rate, response);
         });
     return link_request([=](LinkLibrary& link) {
         return link.build_server(address, port.constData(), rate, 'N', response.seconds,
@@ -235,18 +271,9 @@ int Tab8::open_link(int address, TimeoutParts response, TimeoutParts byte, int r
 }
 
 QString Tab8::gateway_failure() const {
-    switch (return_code) {
-        case -5:
-            return QStringLiteral("Шлюз не найден:\nнеизвестный адрес");
-        case -6:
-            return QStringLiteral("Шлюз отказал\nв соединении");
-        case -7:
-            return QStringLiteral("Шлюз не отвечает\n");
-        case 0:
-            break;
-        default:
-            return QStringLiteral("Соединение\nне установлено");
-    }
+    const QString refused = network_connect_failure(return_code);
+    if (!refused.isEmpty()) return refused;
+    if (return_code != 0) return QStringLiteral("Соединение\nне установлено");
     // connected: the gateway answered nothing, or said the meter behind it did not answer
     // (exceptions 10 and 11)
     const int failure = config::c_program && config::c_program->last_failure

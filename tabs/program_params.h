@@ -10,6 +10,7 @@
 
 #include "link/frames.h"
 #include "link/meter_identity.h"
+#include "state/config.h"
 
 class ActionButton;
 
@@ -36,7 +37,10 @@ public:
     void show_link_lost();
     // The line chosen for the next connect is the network gateway (Modbus TCP).
     bool gateway_chosen() const;
-    // The open link (or the last one) goes through a gateway.
+    // The line chosen for the next connect: serial, gateway or serial server.
+    config::Line chosen_line() const;
+    // The open link (or the last one) goes through a gateway or a serial server: both
+    // fail the same ways and are said the same way.
     bool gateway_link() const { return gateway_link_; }
 
     ActionButton* button;
@@ -47,10 +51,14 @@ public:
     QLineEdit* byte_timeout;
     QLineEdit* response_timeout;
     QLineEdit* retries;
-    // The line: "COM-порт" or "Сетевой шлюз (Modbus TCP)", and the gateway's address.
+    // The line: "COM-порт", "Сетевой шлюз (Modbus TCP)" or a serial server in
+    // transparent mode, the gateway's address and the serial server's.
     QComboBox* link_line;
     QLineEdit* gateway_host;
     QLineEdit* gateway_port;
+    QLineEdit* converter_host;
+    QLineEdit* converter_port;
+    QLabel* converter_rate_note;  // the line's bit rate is the serial server's
 
     QString answer_parsed;
     // what the meter said it is at the last connect
@@ -65,8 +73,8 @@ private:
     // Enables the fields of the chosen line only.
     void show_line_fields();
     // Builds the link the fields describe; the link library's result.
-    int open_link(int address, TimeoutParts response, TimeoutParts byte, int rate,
-                  const QByteArray& port);
+    int open_link(config::Line line, int address, TimeoutParts response, TimeoutParts byte,
+                  int rate, const QByteArray& port);
     // Why a connect over a gateway failed, from the open's result and the probe's failure.
     QString gateway_failure() const;
 

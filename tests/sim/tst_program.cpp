@@ -1,6 +1,12 @@
 // kalmir-sim, the simulator program, as scripts/run starts it: its switches and its log.
+#include <arpa/inet.h>
 #include <modbus/modbus.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStringDecoder>
@@ -26,6 +32,33 @@ QStringList lines_of(const QString& path) {
 }
 
 qint64 size_of(const QString& path) { return QFile(path).size(); }
+
+// A TCP connection to 127.0.0.1:port; -1 when it fails.
+int connect_local(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    at.sin_port = htons(uint16_t(port));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
+// What arrives on `fd` until `ms` pass without a byte, or `ms` after the first one.
+QByteArray read_for(int fd, int ms) {
+    QByteArray got;
+    pollfd p{fd, POLLIN, 0};
+    QElapsedTimer since_first;
+    while ((got.isEmpty() || since_first.elapsed() < ms) && ::poll(&p, 1, ms) > 0) {
+        char buffer[512];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        if (got.isEmpty()) since_first.start();
+        got.append(buffer, n);
+    }
+    return got;
+}
 
 // The program started with `arguments`; its first line of output, the port, read.
 struct Program {
@@ -75,6 +108,7 @@ private slots:
     void unknownSwitchShowsUsage();
     void secondSlave();
     void fleetOverTcp();
+    void listenOverRtuTcp();
 };
 
 void TestProgram::logFileRotates_data() {
@@ -158,9 +192,9 @@ void TestProgram::unknownSwitchShowsUsage() {
     QVERIFY(process.waitForFinished(5000));
     QCOMPARE(process.exitCode(), 2);
     const QString usage = QString::fromUtf8(process.readAllStandardError());
-    for (const char* option :
-         {"--slave", "--second-slave", "--baud", "--throttle", "--no-answer-delay",
-          "--adapter-tick", "--holes", "--static", "--port-file", "--log-file", "--log-limit"})
+    for (const char* option : {"--slave", "--second-slave", "--baud", "--throttle",
+                               "--no-answer-delay", "--adapter-tick", "--holes", "--static",
+                               "--port-file", "--log-file", "--log-limit", "--rtu-tcp", "--master"})
         QVERIFY2(usage.contains(option), option);
 }
 
@@ -207,6 +241,49 @@ void TestProgram::fleetOverTcp() {
         3000);
     QCOMPARE(lines, (QStringList{"fn=17 slave=7 tcp", "fn=3 ref=432777 count=2 slave=12 tcp",
                                  "fn=17 slave=12", "fn=3 ref=432777 count=2"}));
+}
+
+// What scripts/run --listen starts: the meters as a serial server (RTU over TCP) whose
+// stream answers RTU frames, and a plant master polling them on the line.
+void TestProgram::listenOverRtuTcp() {
+    for (bool master : {false, true}) {
+        QStringList arguments{"--static", "--slaves", "1,7,12", "--tcp", "0", "--rtu-tcp", "0"};
+        if (master) arguments << "--master";
+        Program program(arguments);
+        QVERIFY(program.process.canReadLine() || program.process.waitForReadyRead(5000));
+        QVERIFY(program.process.readLine().startsWith("tcp 127.0.0.1:"));
+        QVERIFY(program.process.canReadLine() || program.process.waitForReadyRead(5000));
+        const QString stream = QString::fromUtf8(program.process.readLine()).trimmed();
+        QVERIFY2(stream.startsWith("rtu-tcp 127.0.0.1:"), qPrintable(stream));
+        const int fd = connect_local(stream.section(':', 1).toInt());
+        QVERIFY(fd >= 0);
+        struct Closed {
+            int fd;
+            ~Closed() { ::close(fd); }
+        } closed{fd};
+        if (!master) {
+            const QByteArray request = QByteArray::fromHex("0711c38c");  // meter 7's identification
+            QCOMPARE(::write(fd, request.constData(), 4), 4);
+            const QByteArray answer = read_for(fd, 3000);
+            QCOMPARE(answer.size(), 24);
+            QCOMPARE(answer.left(3), QByteArray::fromHex("071113"));
+            QStringDecoder cp1251("windows-1251");
+            QCOMPARE(QString(cp1251(answer.mid(3, 18))), QString("КАЛМИР КСИ Ду80 02"));
+            QByteArray log;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (log += program.process.readAll(), log.contains("fn=17 slave=7 rtu-tcp")), 3000);
+            continue;
+        }
+        // the master's reads of meter 12 and the meter's answers pass on the stream
+        QByteArray heard;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (heard += read_for(fd, 20), heard.contains(QByteArray::fromHex("0c04801e00023910"))),
+            5000);
+        QByteArray log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += program.process.readAll(),
+                                  log.contains("fn=4 ref=332799 count=2 slave=12 master")),
+                                 5000);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

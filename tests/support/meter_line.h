@@ -1,6 +1,7 @@
 // Three simulated meters on one line (addresses 1, 7 and 12: "КАЛМИР КСИ Ду50 01",
 // "КАЛМИР КСИ Ду80 02", "КАЛМИР КСИ Ду25 03", serial numbers 2305017..2305019), served
-// on a pty and, when asked, over Modbus TCP as through a gateway. The first meter owns
+// on a pty and, when asked, over Modbus TCP as through a gateway and over RTU over TCP
+// as through a serial server in transparent mode. The first meter owns
 // the line: its log holds every request, as "address:wire".
 #pragma once
 
@@ -16,9 +17,10 @@ inline constexpr int line_addresses[] = {1, 7, 12};
 
 class MeterLine {
 public:
-    explicit MeterLine(bool tcp = false) {
+    explicit MeterLine(bool tcp = false, bool rtu_tcp = false) {
         sim::Options base;
         if (tcp) base.tcp_port = 0;
+        if (rtu_tcp) base.rtu_tcp_port = 0;
         for (int i = 0; i < 3; ++i)
             meters_.push_back(std::make_unique<sim::Meter>(
                 sim::meter_on_line(base, i, uint8_t(line_addresses[i]))));
@@ -35,6 +37,7 @@ public:
     }
     QString port() const { return QString::fromStdString(meters_[0]->port()); }
     int tcp_port() const { return meters_[0]->tcp_port(); }
+    int rtu_tcp_port() const { return meters_[0]->rtu_tcp_port(); }
     void clear_faults() {
         for (auto& m : meters_) m->clear_faults();
     }

@@ -80,7 +80,7 @@ private slots:
     // fields that apply. Every field has its label.
     void line_fields() {
         QCOMPARE(tab->link_line->currentText(), QStringLiteral("COM-порт"));
-        QCOMPARE(tab->link_line->count(), 2);
+        QCOMPARE(tab->link_line->count(), 3);
         QCOMPARE(tab->link_line->itemText(1), gateway_text);
         QCOMPARE(tab->gateway_port->text(), QStringLiteral("502"));
         QCOMPARE(tab->gateway_host->text(), QString());

@@ -92,8 +92,11 @@ private slots:
         QTest::addColumn<QString>("port");
         QTest::addColumn<int>("rate");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("serial") << "/dev/ttyUSB0" << 19200 << "/dev/ttyUSB0, 19200 бод";
-        QTest::newRow("gateway") << "10.0.0.5:502" << 0 << "шлюз Modbus TCP 10.0.0.5:502";
+        QTest::addColumn<bool>("rtu_over_tcp");
+        QTest::newRow("serial") << "/dev/ttyUSB0" << 19200 << "/dev/ttyUSB0, 19200 бод" << false;
+        QTest::newRow("gateway") << "10.0.0.5:502" << 0 << "шлюз Modbus TCP 10.0.0.5:502" << false;
+        QTest::newRow("serial server")
+            << "10.0.0.7:4001" << 0 << "преобразователь RTU поверх TCP 10.0.0.7:4001" << true;
     }
     // A disk that fills while the report is written: false with the reason, the report
     // that was there before left whole, no temporary file beside it.
@@ -131,9 +134,10 @@ private slots:
         QFETCH(QString, port);
         QFETCH(int, rate);
         QFETCH(QString, shown);
-        QCOMPARE(link_description(port, rate), shown);
+        QFETCH(bool, rtu_over_tcp);
+        QCOMPARE(link_description(port, rate, rtu_over_tcp), shown);
         ReportInput input;
-        input.link = link_description(port, rate);
+        input.link = link_description(port, rate, rtu_over_tcp);
         QVERIFY(report_html(input).contains(shown));
     }
     void initTestCase() {

@@ -130,10 +130,11 @@ QString report_html(const ReportInput& input) {
     return html + QStringLiteral("</body></html>");
 }
 
-QString link_description(const QString& port, int rate) {
-    // over a gateway the link has no bit rate of its own: the meter's line is behind it
-    return rate ? QStringLiteral("%1, %2 бод").arg(port).arg(rate)
-                : QStringLiteral("шлюз Modbus TCP %1").arg(port);
+QString link_description(const QString& port, int rate, bool rtu_over_tcp) {
+    // over TCP the link has no bit rate of its own: the meter's line is behind it
+    if (rate) return QStringLiteral("%1, %2 бод").arg(port).arg(rate);
+    return rtu_over_tcp ? QStringLiteral("преобразователь RTU поверх TCP %1").arg(port)
+                        : QStringLiteral("шлюз Modbus TCP %1").arg(port);
 }
 
 bool write_report_pdf(const ReportInput& input, const QString& path, QString& error) {

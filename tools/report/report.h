@@ -45,8 +45,8 @@ inline const QString stopped_answering_text = QStringLiteral("прибор пе�
 int settings_read(const Backup& settings);
 
 QString report_html(const ReportInput& input);
-// How the meter is reached: a serial port and its bit rate, or a Modbus TCP gateway
-// ("host:port") when the link has no bit rate of its own.
-QString link_description(const QString& port, int rate);
+// How the meter is reached: a serial port and its bit rate, or, when the link has no bit
+// rate of its own, a Modbus TCP gateway or a serial server carrying RTU ("host:port").
+QString link_description(const QString& port, int rate, bool rtu_over_tcp = false);
 // Writes the report as an A4 PDF; false with a one-line `error`.
 bool write_report_pdf(const ReportInput& input, const QString& path, QString& error);

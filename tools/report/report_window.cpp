@@ -147,7 +147,8 @@ bool ReportWindow::report_from_meter(const QString& pdf_path) {
     ReportInput input = begun();
     input.identification = identification_();
     input.address = QString::number(config::device_num);
-    input.link = link_description(config::COM_port, config::rate);
+    input.link = link_description(config::COM_port, config::rate,
+                                  config::line == config::Line::rtu_over_tcp);
     input.source = QStringLiteral("прибор, прочитан при составлении отчёта");
     input.measurement_labels = measurement_->cycle_labels();
 

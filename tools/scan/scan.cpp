@@ -5,6 +5,7 @@
 
 #include "link/frames.h"
 #include "link/linklib.h"
+#include "link/network_line.h"
 #include "link/registers.h"
 #include "link/traffic.h"
 #include "link/ui_thread.h"
@@ -46,23 +47,15 @@ QString Scanner::scan_gateway(const ScanPlan& plan, int& done) {
     int opened;
     {
         std::lock_guard<LinkLock> hold(link_lock());
-        LinkLibrary& link = *config::c_program;
-        opened = link.build_server_tcp
-                     ? link.build_server_tcp(plan.first_address, host.constData(), plan.tcp_port,
-                                             wait.seconds, wait.micros)
-                     : -1;
+        opened = open_network_link(
+            *config::c_program,
+            plan.rtu_over_tcp ? config::Line::rtu_over_tcp : config::Line::gateway,
+            plan.first_address, host, plan.tcp_port, wait);
     }
-    switch (opened) {
-        case 0:
-            break;
-        case -5:
-            return QStringLiteral("Шлюз не найден: неизвестный адрес");
-        case -6:
-            return QStringLiteral("Шлюз отказал в соединении");
-        case -7:
-            return QStringLiteral("Шлюз не отвечает");
-        default:
-            return QStringLiteral("Соединение со шлюзом не установлено");
+    if (opened != 0) {
+        const QString why = network_connect_failure(opened);
+        return why.isEmpty() ? QStringLiteral("Соединение со шлюзом не установлено")
+                             : why.simplified();
     }
     // one connection for the whole line: the link moves from address to address
     for (int address = plan.first_address; address <= plan.last_address && !stop_; ++address) {

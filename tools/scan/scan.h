@@ -21,6 +21,8 @@ struct ScanPlan {
     // addresses are searched once, over one connection; `rates` is not used.
     QString host;
     int tcp_port = 502;
+    // the host is a serial server carrying RTU frames (RTU over TCP), not a gateway
+    bool rtu_over_tcp = false;
     int first_address = 1;
     int last_address = 247;
     double wait_s = 0.1;  // response timeout of each probe

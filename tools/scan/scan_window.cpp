@@ -11,6 +11,7 @@
 
 #include "link/frames.h"
 #include "link/values.h"
+#include "state/config.h"
 #include "tabs/widgets.h"
 
 ScanWindow::ScanWindow(ScanHooks hooks, QWidget* parent)
@@ -39,7 +40,8 @@ ScanWindow::ScanWindow(ScanHooks hooks, QWidget* parent)
         rate_boxes << box;
     }
     link_line = make_list(QStringLiteral("link_line"),
-                          {QStringLiteral("COM-порт"), QStringLiteral("Сетевой шлюз (Modbus TCP)")},
+                          {QStringLiteral("COM-порт"), QStringLiteral("Сетевой шлюз (Modbus TCP)"),
+                           QStringLiteral("Преобразователь RS-485/Ethernet (RTU поверх TCP)")},
                           0, params);
     gateway_host = make_entry(QStringLiteral("gateway_host"), QString(), params);
     gateway_host->setMinimumWidth(220);
@@ -118,7 +120,13 @@ ScanWindow::ScanWindow(ScanHooks hooks, QWidget* parent)
 }
 
 void ScanWindow::show_line_fields() {
-    const bool gateway = link_line->currentIndex() == 1;
+    const bool gateway = link_line->currentIndex() >= 1;
+    // the usual first port of the kind chosen, unless one was typed
+    const bool converter = link_line->currentIndex() == 2;
+    if (gateway_port->text() == QStringLiteral("502") && converter)
+        gateway_port->setText(QStringLiteral("4001"));
+    else if (gateway_port->text() == QStringLiteral("4001") && !converter)
+        gateway_port->setText(QStringLiteral("502"));
     port->setEnabled(!gateway);
     for (QCheckBox* box : rate_boxes) box->setEnabled(!gateway);
     gateway_host->setEnabled(gateway);
@@ -127,7 +135,8 @@ void ScanWindow::show_line_fields() {
 
 std::optional<ScanPlan> ScanWindow::plan() {
     ScanPlan p;
-    const bool gateway = link_line->currentIndex() == 1;
+    const bool gateway = link_line->currentIndex() >= 1;
+    p.rtu_over_tcp = link_line->currentIndex() == 2;
     p.port = port->currentText();
     const auto tcp_port = parse_whole(gateway_port->text());
     if (gateway) {
@@ -149,6 +158,10 @@ std::optional<ScanPlan> ScanWindow::plan() {
         status->setText(QStringLiteral("Неверно введен TCP-порт шлюза"));
     else if (!gateway && p.port.isEmpty())
         status->setText(QStringLiteral("Порт не выбран"));
+    else if (!config::listened_line.isEmpty() &&
+             config::listened_line ==
+                 (gateway ? QStringLiteral("%1:%2").arg(p.host).arg(p.tcp_port) : p.port))
+        status->setText(QStringLiteral("Линия прослушивается: поиск не начат"));
     else if (!gateway && p.rates.isEmpty())
         status->setText(QStringLiteral("Не выбрана ни одна скорость"));
     else if (!first || !last || *first < 1 || *last > 255 || *first > *last)
@@ -244,7 +257,10 @@ void ScanWindow::connect_found() {
         return;
     }
     const FoundMeter& meter = found_meters_.at(row);
-    if (scanned_.gateway()) {
+    if (scanned_.gateway() && scanned_.rtu_over_tcp) {
+        if (hooks_.connect_converter)
+            hooks_.connect_converter(meter.address, scanned_.host, scanned_.tcp_port);
+    } else if (scanned_.gateway()) {
         if (hooks_.connect_gateway)
             hooks_.connect_gateway(meter.address, scanned_.host, scanned_.tcp_port);
     } else if (hooks_.connect_to) {

@@ -34,6 +34,8 @@ struct ScanHooks {
     std::function<FoundAdded(const QList<FoundMeter>&, const QString& line)> add_found = nullptr;
     // fills the connection tab with the meter's address and the gateway, and connects
     std::function<void(int address, const QString& host, int tcp_port)> connect_gateway = nullptr;
+    // the same with a serial server carrying RTU frames (RTU over TCP)
+    std::function<void(int address, const QString& host, int tcp_port)> connect_converter = nullptr;
 };
 
 class ScanWindow : public QWidget {
@@ -52,7 +54,8 @@ public:
 
     Scanner* scanner;
     QComboBox* port;
-    // the line searched: "COM-порт" or "Сетевой шлюз (Modbus TCP)", and the gateway
+    // the line searched: "COM-порт", "Сетевой шлюз (Modbus TCP)" or a serial server
+    // (RTU over TCP), and the gateway's or the serial server's address
     QComboBox* link_line;
     QLineEdit* gateway_host;
     QLineEdit* gateway_port;
