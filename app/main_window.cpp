@@ -123,14 +123,6 @@ MainWindow::MainWindow() {
     connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::tab_changed);
     wire_pages();
     connect(meter_selector, &MeterSelector::chosen, this, &MainWindow::choose_meter);
-    // Qt's X11 layer can hold back a window manager's close that arrives while another
-    // part of Qt waits with user input excluded (without the accessibility bridge it was
-    // never lost), and nothing wakes the event loop for it afterwards. A light timer lets
-    // most of them through (8 of 20 closes lost without it, none of 20 with it, plain
-    // build under Xvfb); not every one yet.
-    auto* wake = new QTimer(this);
-    connect(wake, &QTimer::timeout, this, [] {});
-    wake->start(200);
     connect(meter_selector, &MeterSelector::add_asked, this, &MainWindow::add_meter);
     // a lost link shows as closed, so one press of "Соединение" builds it again
     QPointer<MainWindow> window(this);

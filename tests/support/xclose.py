@@ -41,7 +41,9 @@ def close_windows(pid, display=None, title=None, send=True):
             for w in found:
                 w.send_event(protocol.event.ClientMessage(window=w, client_type=wm_protocols,
                                                           data=(32, [wm_delete, X.CurrentTime, 0, 0, 0])))
-            d.flush()
+            # a round trip, not a flush: an X server may drop the requests of a client that
+            # hangs up right after sending them, and the close would never reach the program
+            d.sync()
         return len(found)
     finally:
         d.close()

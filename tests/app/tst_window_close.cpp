@@ -1,8 +1,3 @@
-// NOT BUILT: this test of a window manager's close under Xvfb fails now and then, because
-// Qt's X11 layer still loses a close message in the first seconds of a window (see the
-// timer in MainWindow's constructor). It is kept here, out of the suite, until that is
-// mended: to run it, rename it back to tst_window_close.cpp and add xvfb and python3-xlib
-// to scripts/setup.
 // A window manager's close of the main window ends the program within one response
 // wait, whatever runs, with no box after it. An X server (Xvfb) of the program's own
 // carries the close as a window manager sends it (tests/support/xclose.py): to the real
@@ -31,7 +26,7 @@
 #include "tabs/measure.h"
 #include "tabs/program_params.h"
 #include "tabs/widgets.h"
-#include "tools/backup_window.h"
+#include "tools/backup/backup_window.h"
 
 extern char** environ;
 
@@ -166,20 +161,12 @@ private slots:
             showing.start();
             while (xclose(tool, monitor.processId(), true) != 1 && showing.elapsed() < 30000)
                 QTest::qWait(20);
-            QTest::qWait(round * 53 % 500);  // the close comes at another moment each round
+            // the close comes at another moment of the window's first two seconds each round
+            QTest::qWait(round * 101 % 2000);
             QCOMPARE(xclose(tool, monitor.processId(), false), 1);
             QElapsedTimer since_close;
             since_close.start();
-            bool ended = monitor.waitForFinished(default_response_wait_ms + margin_ms);
-            if (!ended) {
-                // Qt's X11 layer still loses a close now and then in the first seconds (the
-                // window's timer lets most through): said, and the close sent again, so the
-                // round still checks what the program does with a close it receives
-                qWarning("round %d: the window manager's close was lost; sent again", round);
-                QCOMPARE(xclose(tool, monitor.processId(), false), 1);
-                since_close.restart();
-                ended = monitor.waitForFinished(default_response_wait_ms + margin_ms);
-            }
+            const bool ended = monitor.waitForFinished(default_response_wait_ms + margin_ms);
             const qint64 took = since_close.elapsed();
             if (!ended) {
                 monitor.kill();
@@ -232,7 +219,6 @@ private slots:
             }
             QElapsedTimer since_close;
             qint64 took = -1;
-            bool resent = false;
             QTimer driver;
             connect(&driver, &QTimer::timeout, this, [&] {
                 if (!since_close.isValid() && !link->meter.log().empty()) {
@@ -241,16 +227,8 @@ private slots:
                     since_close.start();
                 } else if (since_close.isValid() && took < 0 && !window->isVisible()) {
                     took = since_close.elapsed();
-                } else if (since_close.isValid() && took < 0 && !resent &&
-                           since_close.elapsed() > 1500) {
-                    // a close lost in Qt's X11 layer (see idle_program_ends): sent again
-                    qWarning("%s, round %d: the window manager's close was lost; sent again",
-                             qPrintable(state), round);
-                    resent = true;
-                    QCOMPARE(xclose(tool, QCoreApplication::applicationPid(), false), 1);
-                    since_close.restart();
                 } else if (since_close.isValid() && took < 0 && since_close.elapsed() > 5000) {
-                    cancel_sequence();  // a lost close: end the round, not all 122 reads
+                    cancel_sequence();  // an ignored close: end the round, not all 122 reads
                 }
             });
             driver.start(5);
