@@ -19,6 +19,7 @@
 #include <QTranslator>
 #include <cstring>
 
+#include "app/startup.h"
 #include "app/user_settings.h"
 #include "link/ui_text.h"
 
@@ -164,6 +165,7 @@ bool use_language(Language language) {
         delete show_translator;
         if (translator) QCoreApplication::removeTranslator(translator);
         delete translator;
+        install_qt_translation();
         current = Language::russian;
         return true;
     }
@@ -181,6 +183,7 @@ bool use_language(Language language) {
         show_translator = new ShowTranslator(qApp);
         qApp->installEventFilter(show_translator);
     }
+    remove_qt_translation();  // Qt's buttons in English too
     current = Language::english;
     for (QWidget* window : QApplication::topLevelWidgets()) translate_widget_tree(window);
     return true;

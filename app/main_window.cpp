@@ -1,10 +1,12 @@
 #include "main_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -14,6 +16,7 @@
 
 #include "app/about.h"
 #include "app/busy_panel.h"
+#include "app/language.h"
 #include "app/meter_selector.h"
 #include "app/user_settings.h"
 #include "link/change_log.h"
@@ -287,11 +290,37 @@ QToolButton* MainWindow::create_more_menu() {
     listen_action->setObjectName(QStringLiteral("open_listen"));
     connect(listen_action, &QAction::triggered, this, [this] { open_listen(); });
     menu->addSeparator();
+    add_language_menu(menu);
     about_action = menu->addAction(ui_text("О программе"));
     about_action->setObjectName(QStringLiteral("about"));
     connect(about_action, &QAction::triggered, this, [this] { show_about(this); });
     more->setMenu(menu);
     return more;
+}
+
+// The language names stay as they are in either language, so one finds one's own.
+void MainWindow::add_language_menu(QMenu* menu) {
+    QMenu* languages = menu->addMenu(QStringLiteral("Язык / Language"));
+    languages->setObjectName(QStringLiteral("language_menu"));
+    auto* group = new QActionGroup(languages);
+    const Language kept = kept_language();
+    for (auto [language, name, id] :
+         {std::tuple{Language::russian, QStringLiteral("Русский"), QStringLiteral("language_ru")},
+          std::tuple{Language::english, QStringLiteral("English"),
+                     QStringLiteral("language_en")}}) {
+        QAction* action = languages->addAction(name);
+        action->setObjectName(id);
+        action->setCheckable(true);
+        action->setChecked(language == kept);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, language] {
+            keep_language(language);
+            if (language != current_language())
+                QMessageBox::information(
+                    this, ui_text("Язык / Language"),
+                    ui_text("Язык окна сменится при следующем запуске программы."));
+        });
+    }
 }
 
 namespace {

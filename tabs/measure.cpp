@@ -191,7 +191,7 @@ void Tab1::show_states_unknown(const QString& why) {
     using F = measure::Field;
     for (F state : {F::doser_state, F::initialization, F::operating_mode, F::flow_direction,
                     F::flow_range, F::reference_calibration})
-        field(state)->setText(why);
+        field(state)->setText(ui_text(why));
 }
 
 void Tab1::light(int word, long long value) {

@@ -290,7 +290,7 @@ QGridLayout* grid(QWidget* widget) {
 
 void show_read(QLineEdit* field, const IntRead& read) { field->setText(read.text()); }
 
-void show_read(QLineEdit* field, const QString& read) { field->setText(read); }
+void show_read(QLineEdit* field, const QString& read) { field->setText(ui_text(read)); }
 
 void select_entry(QComboBox* list, const IntRead& read) {
     if (read.in(0, list->count() - 1)) list->setCurrentIndex(static_cast<int>(*read.value));
@@ -496,7 +496,7 @@ void replace_content(QWidget* holder, QWidget* content) {
 }
 
 void show_from_worker(QLineEdit* field, const QString& text) {
-    on_ui_thread(field, [field, text] { field->setText(text); });
+    on_ui_thread(field, [field, text] { field->setText(ui_text(text)); });
 }
 
 namespace {

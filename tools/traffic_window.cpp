@@ -45,9 +45,9 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
         case 1:
             return traffic::time_text(e.time_ms);
         case 2:
-            return traffic::thread_text(e.thread);
+            return ui_text(traffic::thread_text(e.thread));
         case 3:
-            return traffic::function_text(e);
+            return ui_text(traffic::function_text(e));
         case 4:
             return e.reference ? QString::number(e.reference) : QString();
         case 5:
@@ -55,7 +55,7 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
         case 6:
             return traffic::values_text(e);
         case 7:
-            return traffic::outcome_text(e);
+            return ui_text(traffic::outcome_text(e));
         case 8:
             return QString::number(e.round_trip_ms, 'f', 1);
     }
@@ -64,7 +64,7 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
 
 QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < columns.size())
-        return columns[section];
+        return ui_text(columns[section]);
     return {};
 }
 

@@ -3320,6 +3320,18 @@ Measurement recordings: %7</translation>
       <translation>Neighbouring registers are read in one request; a block the meter does not give is read one by one</translation>
     </message>
     <message>
+      <source>Язык / Language</source>
+      <translation>Язык / Language</translation>
+    </message>
+    <message>
+      <source>Русский</source>
+      <translation>Русский</translation>
+    </message>
+    <message>
+      <source>Язык окна сменится при следующем запуске программы.</source>
+      <translation>The window's language changes at the next start of the program.</translation>
+    </message>
+    <message>
       <source>окно закрыто</source>
       <translation>window closed</translation>
     </message>

@@ -210,8 +210,8 @@ void BackupWindow::show_differences(const QString& right_title, bool restorable)
         if (can_write)
             tick->setCheckState(ticked_by_default(*d.setting) ? Qt::Checked : Qt::Unchecked);
         table->setItem(row, tick_column, tick);
-        table->setItem(row, page_column, new QTableWidgetItem(d.setting->page));
-        table->setItem(row, label_column, new QTableWidgetItem(d.setting->label));
+        table->setItem(row, page_column, new QTableWidgetItem(ui_text(d.setting->page)));
+        table->setItem(row, label_column, new QTableWidgetItem(ui_text(d.setting->label)));
         table->setItem(row, left_column, new QTableWidgetItem(text_of(d.left)));
         table->setItem(row, right_column, new QTableWidgetItem(text_of(d.right)));
     }
@@ -304,8 +304,8 @@ void BackupWindow::show_restored(const RestoreReport& result) {
         const Restored& r = result.settings[row];
         const Setting* setting = find_setting(r.wanted.reference);
         table->setItem(row, tick_column, new QTableWidgetItem);
-        table->setItem(row, page_column, new QTableWidgetItem(setting->page));
-        table->setItem(row, label_column, new QTableWidgetItem(setting->label));
+        table->setItem(row, page_column, new QTableWidgetItem(ui_text(setting->page)));
+        table->setItem(row, label_column, new QTableWidgetItem(ui_text(setting->label)));
         table->setItem(row, left_column, new QTableWidgetItem(r.wanted.value));
         table->setItem(row, right_column, new QTableWidgetItem(result_text(r)));
     }

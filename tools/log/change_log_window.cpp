@@ -58,7 +58,7 @@ void ChangeLogWindow::refresh() {
         const bool bad = outcome != change_log::Outcome::written &&
                          outcome != change_log::Outcome::read_back_equal;
         for (int column = 0; column < table->columnCount(); ++column) {
-            auto* item = new QTableWidgetItem(cells[column]);
+            auto* item = new QTableWidgetItem(ui_text(cells[column]));
             if (bad) item->setForeground(Qt::red);
             table->setItem(row, column, item);
         }
