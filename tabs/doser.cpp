@@ -143,7 +143,8 @@ QWidget* Tab5::create_dose_list(QWidget* parent) {
             new Lamp(QStringLiteral("lamp_dose%1").arg(n), choosed_dose_list[index], frame);
         doses[index] = make_entry(QStringLiteral("dose%1").arg(n), initial_number, frame);
         register_tip(doses[index], {dose_regs[index]});
-        const QString text = ui_text("Доза №%1, %2").arg(n).arg(index < 8 ? "м3" : "т");
+        const QString text =
+            ui_text("Доза №%1, %2").arg(n).arg(index < 8 ? ui_text("м3") : ui_text("т"));
         layout->addWidget(lamps[index], row, column);
         layout->addWidget(label_for(doses[index], text, frame), row, column + 1);
         layout->addWidget(doses[index], row, column + 2);

@@ -106,7 +106,7 @@ struct Tab7::InitializationRun {
 
     // Every write made and the meter's status read back with its bit set.
     bool done(const CurrentValues& read) const {
-        return written == initialization_writes && read.initialized().value_or(false);
+        return written == initialization_writes && read.initialized.value_or(false);
     }
 
     QString text(const CurrentValues& read) const {
@@ -253,7 +253,7 @@ Tab7::CurrentValues Tab7::read_current_values() {
         return read;
     }
     show_initialized(status);
-    read.initialized() = (*status.value & initialized_bit) != 0;
+    read.initialized = (*status.value & initialized_bit) != 0;
 
     IntRead variant = read_discrete(ksi_reg);
     if (variant.ok() && *variant.value == ksi_ex) ksi->setChecked(true);
@@ -281,7 +281,7 @@ Tab7::CurrentValues Tab7::read_current_values() {
 
 void Tab7::entryinitialize() {
     // checked before anything is sent: a mistyped number cannot leave the meter half
-    // re-initialized()
+    // re-initialized
     long long serial_value = 0;
     marking_refusal(serial, [&] { serial_value = signed_32_value(serial->text()); });
     const int p = diameter_choice->value();

@@ -21,6 +21,7 @@
 #include "support/fixture.h"
 #include "tabs/program_params.h"
 #include "tabs/system_settings.h"
+#include "tabs/widgets.h"
 
 namespace {
 
@@ -141,6 +142,8 @@ private slots:
         window->tab8->button->click();
         expect_english(window);
         window->tabs->setCurrentIndex(8);
+        window->tab9->findChild<QLineEdit*>(QStringLiteral("adress_settings"))
+            ->setText(QStringLiteral("x"));
         window->tab9->findChild<QPushButton*>(QStringLiteral("writeadress"))->click();
         QTRY_VERIFY(!boxes.seen.isEmpty());
         for (const QString& seen : boxes.seen)
@@ -168,7 +171,7 @@ private slots:
         QCOMPARE(windows, 7);
     }
 
-    void start_language_data() {
+    void language_at_start_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("kept");
         QTest::addColumn<int>("language");
@@ -180,7 +183,7 @@ private slots:
             << QStringList{"--lang", "ru"} << "en" << int(Language::russian);
         QTest::newRow("kept ru") << QStringList{} << "ru" << int(Language::russian);
     }
-    void start_language() {
+    void language_at_start() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, kept);
         QFETCH(int, language);
@@ -189,7 +192,7 @@ private slots:
         for (const QString& a : arguments) words.push_back(a.toUtf8());
         std::vector<char*> argv;
         for (QByteArray& w : words) argv.push_back(w.data());
-        QCOMPARE(int(start_language(int(argv.size()), argv.data())), language);
+        QCOMPARE(int(::start_language(int(argv.size()), argv.data())), language);
         keep_language(Language::russian);
     }
 
@@ -204,7 +207,7 @@ private slots:
         delete window;
         char name[] = "kalmir-monitor";
         char* argv[] = {name};
-        QVERIFY(use_language(start_language(1, argv)));
+        QVERIFY(use_language(::start_language(1, argv)));
         window = new MainWindow;
         window->show();
         QCOMPARE(window->connect_button->text(), QStringLiteral("Connect"));
