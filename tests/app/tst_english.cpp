@@ -18,6 +18,7 @@
 
 #include "app/language.h"
 #include "app/main_window.h"
+#include "link/sequence.h"
 #include "support/fixture.h"
 #include "tabs/program_params.h"
 #include "tabs/system_settings.h"
@@ -27,6 +28,8 @@ namespace {
 
 // The language names stay in their own language, so either reader finds theirs.
 const QStringList stay_russian = {QStringLiteral("Язык / Language"), QStringLiteral("Русский")};
+// Fields that show what the meter itself holds: its identification.
+const QStringList meter_texts = {QStringLiteral("device_name"), QStringLiteral("meter_selector")};
 
 // Every text a user can see on `widget` itself, by what shows it.
 QStringList texts_of(QWidget* widget) {
@@ -59,7 +62,7 @@ QStringList russian_left(QWidget* root) {
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
     for (QWidget* widget : widgets) {
-        if (!widget->isVisible()) continue;
+        if (!widget->isVisible() || meter_texts.contains(widget->objectName())) continue;
         for (const QString& text : texts_of(widget))
             if (text.contains(cyrillic) && !stay_russian.contains(text)) {
                 const QString entry = widget->objectName() + QStringLiteral(": ") + text;
@@ -129,6 +132,38 @@ private slots:
             QVERIFY2(!window->tabs->tabText(i).isEmpty(), "a tab without a title");
             expect_english(window);
         }
+    }
+
+    // With the link open every page's "Прочитать всё" fills its fields and the polling
+    // pages poll: the words of states and lists the reads choose are English too.
+    void read_pages_in_english() {
+        MeterLink link;
+        QVERIFY(use_language(Language::english));
+        window = new MainWindow;
+        window->show();
+        window->tab8->com_port->setEditText(link.port());
+        window->tab8->response_timeout->setText(QStringLiteral("0.2"));
+        window->connect_button->click();
+        QCOMPARE(window->connect_button->text(), QStringLiteral("Close"));
+        for (int i = 0; i < window->tabs->count(); ++i) {
+            window->tabs->setCurrentIndex(i);
+            QWidget* page = window->tabs->currentWidget();
+            for (const char* name : {"readall", "entryreadall", "readparameters"})
+                if (auto* read = page->findChild<QPushButton*>(QLatin1String(name))) {
+                    read->click();
+                    QTRY_VERIFY_WITH_TIMEOUT(!sequence_running(), 20000);
+                }
+            // polling pages: a few cycles, then the check while the values stand
+            if (auto* start = page->findChild<QPushButton*>(QStringLiteral("startread"))) {
+                start->click();
+                QTest::qWait(1500);
+                expect_english(window);
+                page->findChild<QPushButton*>(QStringLiteral("stopread"))->click();
+            }
+            expect_english(window);
+        }
+        window->connect_button->click();
+        QCOMPARE(window->connect_button->text(), QStringLiteral("Connect"));
     }
 
     // Texts set while the window runs: a refused connection, an error box, the
