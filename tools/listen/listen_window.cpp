@@ -221,7 +221,7 @@ void ListenWindow::show_record(const ListenRecord& r) {
     const QStringList cells{QString::number(double(r.time_us) / 1e6, 'f', 3),
                             r.address < 0 ? QString() : QString::number(r.address),
                             r.function ? QString::number(r.function) : QString(),
-                            kind_text(r.kind),
+                            ui_text(kind_text(r.kind)),
                             r.text,
                             QString::fromLatin1(r.bytes.toHex(' '))};
     for (int column = 0; column < cells.size(); ++column)
