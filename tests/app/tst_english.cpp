@@ -131,6 +131,12 @@ private slots:
             window->tabs->setCurrentIndex(i);
             QVERIFY2(!window->tabs->tabText(i).isEmpty(), "a tab without a title");
             expect_english(window);
+            // the tabs inside a page ("Основные параметры": УВ1, УВ2 ...) one by one
+            for (auto* inner : window->tabs->currentWidget()->findChildren<QTabWidget*>())
+                for (int j = 0; j < inner->count(); ++j) {
+                    inner->setCurrentIndex(j);
+                    expect_english(window);
+                }
         }
     }
 
