@@ -10,6 +10,7 @@
 
 #include "app/startup.h"
 #include "app/user_settings.h"
+#include "link/ui_text.h"
 #include "tools/monitor_settings.h"
 #include "tools/save_folder.h"
 
@@ -18,7 +19,7 @@ namespace {
 // The libmodbus the link library brought in; the monitor itself does not link it.
 QString libmodbus_version() {
     void* handle = dlopen("libmodbus.so.5", RTLD_LAZY | RTLD_NOLOAD);
-    if (!handle) return QStringLiteral("не загружена");
+    if (!handle) return ui_text("не загружена");
     auto part = [handle](const char* name) {
         const auto* value = static_cast<const unsigned*>(dlsym(handle, name));
         return value ? QString::number(*value) : QStringLiteral("?");
@@ -37,9 +38,9 @@ QString about_text() {
     const QString library = QString::fromStdString(link_library_loaded());
     const QString recordings =
         monitor_settings()
-            ->value(QStringLiteral("measure_log/folder"), QStringLiteral("не выбрана"))
+            ->value(QStringLiteral("measure_log/folder"), ui_text("не выбрана"))
             .toString();
-    return QStringLiteral(
+    return ui_text(
                "Монитор для расходомера КАЛМИР КСИ\n"
                "Версия %1\n\n"
                "Библиотека связи: %2\n"
@@ -48,7 +49,7 @@ QString about_text() {
                "Отчёты и журналы сохраняются в: %6\n"
                "Записи измерений: %7")
         .arg(QStringLiteral(KALMIR_VERSION),
-             library.isEmpty() ? QStringLiteral("не загружена")
+             library.isEmpty() ? ui_text("не загружена")
                                : native(QFileInfo(library).absoluteFilePath()),
              libmodbus_version(), QString::fromLatin1(qVersion()),
              native(QSettings(settings_organisation, settings_application).fileName()),
@@ -56,8 +57,8 @@ QString about_text() {
 }
 
 void show_about(QWidget* parent) {
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("О программе"),
-                                about_text(), QMessageBox::Ok, parent);
+    auto* box = new QMessageBox(QMessageBox::Information, ui_text("О программе"), about_text(),
+                                QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("about"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);  // paths copied into a ticket

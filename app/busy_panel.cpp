@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "link/sequence.h"
+#include "link/ui_text.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ public:
         auto* row = new QHBoxLayout(this);
         progress = new QLabel(this);
         progress->setObjectName(QStringLiteral("sequence_progress"));
-        cancel = new QPushButton(QStringLiteral("Отмена"), this);
+        cancel = new QPushButton(ui_text("Отмена"), this);
         cancel->setObjectName(QStringLiteral("cancel_sequence"));
         row->addWidget(progress);
         row->addWidget(cancel);

@@ -8,13 +8,16 @@
 namespace {
 
 const char* usage =
-    "Usage: kalmir-monitor [--help] [--version]\n"
+    "Usage: kalmir-monitor [--help] [--version] [--lang ru|en]\n"
     "Service monitor for the KALMIR KSI flow meter (Modbus RTU over a USB-RS-485\n"
     "adapter, Modbus TCP through a gateway, or RTU over TCP through a serial\n"
     "server). Opens the monitor's window.\n"
     "\n"
     "  -h, --help     show this text and exit\n"
     "  -v, --version  show the program's version and exit\n"
+    "  --lang en      the window in English for this run; --lang ru in Russian\n"
+    "                 (the default whatever the locale; the choice kept by\n"
+    "                 \"Язык / Language\" under \"Ещё\" holds without it)\n"
     "\n"
     "Environment: KALMIR_EXTRA_PORTS, colon-separated serial ports offered beside\n"
     "/dev/ttyUSB*. Settings are kept in ~/.config/kalmir/kalmir-monitor.conf; see\n"
@@ -37,6 +40,14 @@ std::optional<int> answer_command_line(int argc, char** argv) {
         if (!std::strcmp(arg, "--version") || !std::strcmp(arg, "-v")) {
             std::printf("kalmir-monitor %s\n", KALMIR_VERSION);
             return 0;
+        }
+        if (!std::strcmp(arg, "--lang")) {
+            const char* name = i + 1 < argc ? argv[++i] : "";
+            if (std::strcmp(name, "ru") && std::strcmp(name, "en")) {
+                std::fprintf(stderr, "kalmir-monitor: --lang takes ru or en\n");
+                return 2;
+            }
+            continue;
         }
         // Qt's own options (-platform offscreen, -style fusion ...) go on to Qt
         if (arg[0] == '-' && arg[1] != '-' && arg[1] != '\0') {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/command_line.h"
+#include "app/language.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/user_settings.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(settings_organisation);
     QApplication::setApplicationName(settings_application);
     QApplication app(argc, argv);
+    if (!use_language(start_language(argc, argv)))
+        std::fprintf(stderr, "kalmir-monitor: the English translation did not load\n");
     MainWindow window;
     window.show();
     return app.exec();

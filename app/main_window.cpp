@@ -1,10 +1,12 @@
 #include "main_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -14,6 +16,7 @@
 
 #include "app/about.h"
 #include "app/busy_panel.h"
+#include "app/language.h"
 #include "app/meter_selector.h"
 #include "app/user_settings.h"
 #include "link/change_log.h"
@@ -21,6 +24,7 @@
 #include "link/linklib.h"
 #include "link/registers.h"
 #include "link/sequence.h"
+#include "link/ui_text.h"
 #include "state/config.h"
 #include "tabs/add_params.h"
 #include "tabs/calibration.h"
@@ -42,15 +46,15 @@
 #include "tools/traffic_window.h"
 
 namespace {
-const QString connect_text = QStringLiteral("Соединение");
-const QString close_text = QStringLiteral("Закрыть");
+QString connect_text() { return ui_text("Соединение"); }
+QString close_text() { return ui_text("Закрыть"); }
 }  // namespace
 
 MainWindow::MainWindow() {
     withdraw_every_request(false);  // a window closed before this one withdrew them
     load_user_settings();           // before the connection tab offers what was kept
     install_busy_panel();
-    setWindowTitle(QStringLiteral("Монитор для расходомера КАЛМИР КСИ"));
+    setWindowTitle(ui_text("Монитор для расходомера КАЛМИР КСИ"));
     setFixedSize(1250, 880);
 
     tabs = new QTabWidget(this);
@@ -65,27 +69,27 @@ MainWindow::MainWindow() {
     tab7 = new Tab7(tabs);
     tab8 = new Tab8(tabs);
     tab9 = new Tab9(tabs);
-    tabs->addTab(tab8, QStringLiteral("Параметры программы"));
-    tabs->addTab(tab1, QStringLiteral("Измерения"));
-    tabs->addTab(tab2, QStringLiteral("Основные параметры"));
-    tabs->addTab(tab3, QStringLiteral("Доп. настройки"));
-    tabs->addTab(tab4, QStringLiteral("Индикатор"));
-    tabs->addTab(tab5, QStringLiteral("Дозатор"));
-    tabs->addTab(tab6, QStringLiteral("Калибровка"));
-    tabs->addTab(tab7, QStringLiteral("Инициализация"));
-    tabs->addTab(tab9, QStringLiteral("Настройки связи"));
+    tabs->addTab(tab8, ui_text("Параметры программы"));
+    tabs->addTab(tab1, ui_text("Измерения"));
+    tabs->addTab(tab2, ui_text("Основные параметры"));
+    tabs->addTab(tab3, ui_text("Доп. настройки"));
+    tabs->addTab(tab4, ui_text("Индикатор"));
+    tabs->addTab(tab5, ui_text("Дозатор"));
+    tabs->addTab(tab6, ui_text("Калибровка"));
+    tabs->addTab(tab7, ui_text("Инициализация"));
+    tabs->addTab(tab9, ui_text("Настройки связи"));
     tabs->setCurrentIndex(0);
 
-    connect_button = new ActionButton(connect_text, QStringLiteral("submit_change"), this);
+    connect_button = new ActionButton(connect_text(), QStringLiteral("submit_change"), this);
     connect_button->action = [this] { submit_change(); };
     channel_state = new QLineEdit(this);
     channel_state->setObjectName(QStringLiteral("channel_state"));
     channel_state->setReadOnly(true);
-    channel_state->setAccessibleName(QStringLiteral("Состояние канала"));
+    channel_state->setAccessibleName(ui_text("Состояние канала"));
     device_name = new QLineEdit(this);
     device_name->setObjectName(QStringLiteral("device_name"));
     device_name->setReadOnly(true);
-    device_name->setAccessibleName(QStringLiteral("Идентификация прибора"));
+    device_name->setAccessibleName(ui_text("Идентификация прибора"));
     device_name->setMinimumWidth(150);
     channel_state->setMaximumWidth(110);
     meter_selector = new MeterSelector(this);
@@ -96,14 +100,14 @@ MainWindow::MainWindow() {
     strip->addWidget(meter_selector);
     strip->addWidget(device_name, 1);
     strip->addStretch(1);
-    strip->addWidget(make_button(QStringLiteral("Поиск прибора"), QStringLiteral("open_scan"), this,
+    strip->addWidget(make_button(ui_text("Поиск прибора"), QStringLiteral("open_scan"), this,
                                  [this] { open_scan(); }));
-    strip->addWidget(make_button(QStringLiteral("Монитор обмена"), QStringLiteral("open_traffic"),
-                                 this, [this] { open_traffic(); }));
-    strip->addWidget(make_button(QStringLiteral("График расхода"), QStringLiteral("open_chart"),
-                                 this, [this] { open_chart(); }));
-    strip->addWidget(make_button(QStringLiteral("Настройки прибора"), QStringLiteral("open_backup"),
-                                 this, [this] { open_backup(); }));
+    strip->addWidget(make_button(ui_text("Монитор обмена"), QStringLiteral("open_traffic"), this,
+                                 [this] { open_traffic(); }));
+    strip->addWidget(make_button(ui_text("График расхода"), QStringLiteral("open_chart"), this,
+                                 [this] { open_chart(); }));
+    strip->addWidget(make_button(ui_text("Настройки прибора"), QStringLiteral("open_backup"), this,
+                                 [this] { open_backup(); }));
     strip->addWidget(create_more_menu());
     strip->insertWidget(strip->indexOf(device_name) + 1, create_file_bar());
     auto* layout = new QVBoxLayout(this);
@@ -130,7 +134,7 @@ MainWindow::MainWindow() {
     const auto not_done = [window](const QString& what, const QString& reason) {
         if (!window) return;
         const QString text =
-            QStringLiteral("«%1»: не выполнено: %2").arg(QString(what).replace('\n', ' '), reason);
+            ui_text("«%1»: не выполнено: %2").arg(QString(what).replace('\n', ' '), reason);
         window->command_status->setText(text);
         window->command_status->setAccessibleName(text);
     };
@@ -139,7 +143,7 @@ MainWindow::MainWindow() {
     file_image::watch_refused(not_done);
     watch_link_lost([window] {
         on_ui_thread(window, [window] {
-            if (window && link_was_lost() && window->tab8->button->text() == close_text)
+            if (window && link_was_lost() && window->tab8->button->text() == close_text())
                 window->tab8->show_link_lost();
         });
     });
@@ -162,7 +166,7 @@ void MainWindow::submit_change() {
 
 void MainWindow::change_con_state() {
     connect_button->action = [this] { close_connection(); };
-    connect_button->writeText(close_text);
+    connect_button->writeText(close_text());
 }
 
 void MainWindow::close_connection() {
@@ -173,8 +177,8 @@ void MainWindow::close_connection() {
 }
 
 void MainWindow::show_link_state(const QString& text) {
-    bool open = text == close_text;
-    channel_state->setText(open ? QStringLiteral("Канал открыт") : QStringLiteral("Канал закрыт"));
+    bool open = text == close_text();
+    channel_state->setText(open ? ui_text("Канал открыт") : ui_text("Канал закрыт"));
     device_name->setText(open ? tab8->answer_parsed : QString());
     meters_follow_link(open);
 }
@@ -183,8 +187,8 @@ void MainWindow::change_connection(const QString& text) {
     if (mirroring_) return;
     mirroring_ = true;
     show_link_state(text);
-    if (text == close_text && config::line == config::Line::rtu_over_tcp) save_converter();
-    if (text == close_text) {
+    if (text == close_text() && config::line == config::Line::rtu_over_tcp) save_converter();
+    if (text == close_text()) {
         connect_button->action = [this] { close_connection(); };
         tab8->button->action = [this] { close_connection(); };
     } else {
@@ -198,7 +202,7 @@ void MainWindow::change_connection_params(const QString& text) {
     if (mirroring_) return;
     mirroring_ = true;
     show_link_state(text);
-    if (text == close_text)
+    if (text == close_text())
         tab8->button->action = [this] { close_connection(); };
     else
         tab8->button->action = [this] { tab8->submit(); };
@@ -219,7 +223,7 @@ void MainWindow::add_shortcuts() {
     connect(link_key, &QShortcut::activated, this, [this] {
         if (connect_button->isEnabled() && !sequence_running()) connect_button->click();
     });
-    connect_button->setToolTip(QStringLiteral("Открыть или закрыть связь с прибором (Ctrl+O)"));
+    connect_button->setToolTip(ui_text("Открыть или закрыть связь с прибором (Ctrl+O)"));
     auto* read_key = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(read_key, &QShortcut::activated, this, [this] {
         if (!sequence_running()) read_all_on_page();
@@ -230,7 +234,7 @@ void MainWindow::read_all_on_page() {
     QWidget* page = tabs->currentWidget();
     if (!page) return;
     for (auto* button : page->findChildren<QPushButton*>())
-        if (button->text() == QStringLiteral("Прочитать всё") && button->isVisible()) {
+        if (button->text() == ui_text("Прочитать всё") && button->isVisible()) {
             if (button->isEnabled()) button->click();
             return;
         }
@@ -241,33 +245,32 @@ void MainWindow::read_all_on_page() {
 bool MainWindow::leave_measurement(int position) {
     if (!chart_window || !chart_window->measure_log() || !tab1->polling()) return true;
     const QString next = tabs->tabText(position);
-    if (!confirmed(this, QStringLiteral("Идёт запись измерений в файл. На вкладке «%1» опрос "
-                                        "«Измерения» закончится, и запись остановится. Перейти?")
+    if (!confirmed(this, ui_text("Идёт запись измерений в файл. На вкладке «%1» опрос "
+                                 "«Измерения» закончится, и запись остановится. Перейти?")
                              .arg(next))) {
         const QSignalBlocker quiet(tabs);  // back where the polling goes on; tab_num stays
         tabs->setCurrentIndex(1);
         return false;
     }
     chart_window->stop_recording(
-        QStringLiteral("Запись остановлена: опрос «Измерения» закончен, открыта вкладка «%1»")
-            .arg(next));
+        ui_text("Запись остановлена: опрос «Измерения» закончен, открыта вкладка «%1»").arg(next));
     return true;
 }
 
 QToolButton* MainWindow::create_more_menu() {
     auto* more = new QToolButton(this);
     more->setObjectName(QStringLiteral("more_menu"));
-    more->setText(QStringLiteral("Ещё"));
+    more->setText(ui_text("Ещё"));
     more->setPopupMode(QToolButton::InstantPopup);
     more->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto* menu = new QMenu(more);
-    block_reads = menu->addAction(QStringLiteral("Групповое чтение"));
+    block_reads = menu->addAction(ui_text("Групповое чтение"));
     block_reads->setObjectName(QStringLiteral("block_reads"));
     block_reads->setCheckable(true);
     block_reads->setChecked(config::block_reads);
     block_reads->setToolTip(
-        QStringLiteral("Соседние регистры читаются одним запросом; блок, который прибор не "
-                       "отдаёт, читается по одному"));
+        ui_text("Соседние регистры читаются одним запросом; блок, который прибор не "
+                "отдаёт, читается по одному"));
     connect(block_reads, &QAction::toggled, this, [](bool on) {
         config::block_reads = on;
         save_block_reads(on);
@@ -275,15 +278,41 @@ QToolButton* MainWindow::create_more_menu() {
     add_record_menu(menu);
     add_file_menu(menu);
     menu->addSeparator();
-    listen_action = menu->addAction(QStringLiteral("Прослушивание линии"));
+    listen_action = menu->addAction(ui_text("Прослушивание линии"));
     listen_action->setObjectName(QStringLiteral("open_listen"));
     connect(listen_action, &QAction::triggered, this, [this] { open_listen(); });
     menu->addSeparator();
-    about_action = menu->addAction(QStringLiteral("О программе"));
+    add_language_menu(menu);
+    about_action = menu->addAction(ui_text("О программе"));
     about_action->setObjectName(QStringLiteral("about"));
     connect(about_action, &QAction::triggered, this, [this] { show_about(this); });
     more->setMenu(menu);
     return more;
+}
+
+// The language names stay as they are in either language, so one finds one's own.
+void MainWindow::add_language_menu(QMenu* menu) {
+    QMenu* languages = menu->addMenu(QStringLiteral("Язык / Language"));
+    languages->setObjectName(QStringLiteral("language_menu"));
+    auto* group = new QActionGroup(languages);
+    const Language kept = kept_language();
+    for (auto [language, name, id] :
+         {std::tuple{Language::russian, QStringLiteral("Русский"), QStringLiteral("language_ru")},
+          std::tuple{Language::english, QStringLiteral("English"),
+                     QStringLiteral("language_en")}}) {
+        QAction* action = languages->addAction(name);
+        action->setObjectName(id);
+        action->setCheckable(true);
+        action->setChecked(language == kept);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, language] {
+            keep_language(language);
+            if (language != current_language())
+                QMessageBox::information(
+                    this, ui_text("Язык / Language"),
+                    ui_text("Язык окна сменится при следующем запуске программы."));
+        });
+    }
 }
 
 namespace {
@@ -329,7 +358,7 @@ void MainWindow::open_chart() {
     bring_up(chart_window);
 }
 
-bool MainWindow::link_open() const { return connect_button->text() == close_text; }
+bool MainWindow::link_open() const { return connect_button->text() == close_text(); }
 
 void MainWindow::connect_to(int address, const QString& port, int rate) {
     if (link_open()) close_connection();
@@ -351,11 +380,11 @@ void MainWindow::open_backup() {
 // The record of a service visit: its windows open from the menu beside the tools.
 void MainWindow::add_record_menu(QMenu* menu) {
     change_log::set_origin(tabs->tabText(tabs->currentIndex()));
-    change_log_action = new QAction(QStringLiteral("Журнал изменений"), this);
+    change_log_action = new QAction(ui_text("Журнал изменений"), this);
     change_log_action->setObjectName(QStringLiteral("open_change_log"));
     connect(change_log_action, &QAction::triggered, this, [this] { open_change_log(); });
     addAction(change_log_action);
-    report_action = new QAction(QStringLiteral("Отчёт"), this);
+    report_action = new QAction(ui_text("Отчёт"), this);
     report_action->setObjectName(QStringLiteral("open_report"));
     connect(report_action, &QAction::triggered, this, [this] { open_report(); });
     addAction(report_action);
@@ -393,7 +422,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // nothing pressed goes out after the close, and no request not yet on the wire, on
     // any thread: what is on the wire ends within its response wait
     config::closing = true;
-    withdraw_commands(QStringLiteral("окно закрыто"));
+    withdraw_commands(ui_text("окно закрыто"));
     withdraw_every_request(true);
     if (sequence_running()) {
         // a close is an "Отмена" first: the sequence ends at its wait, nothing more is

@@ -154,6 +154,7 @@ private:
     QToolButton* create_more_menu();
     QWidget* create_file_bar();
     void add_file_menu(QMenu* menu);
+    void add_language_menu(QMenu* menu);  // "Язык / Language", taken at the next start
     void show_file_state();
     void add_shortcuts();
     bool leave_measurement(int position);

@@ -19,6 +19,7 @@
 #include "app/meter_selector.h"
 #include "link/file_image.h"
 #include "link/sequence.h"
+#include "link/ui_text.h"
 #include "tabs/widgets.h"
 #include "tools/backup/backup_window.h"
 #include "tools/backup/settings_file_edit.h"
@@ -27,7 +28,7 @@
 #include "tools/scan/scan_window.h"
 
 namespace {
-const QString files_filter = QStringLiteral("Настройки прибора (*.json);;Все файлы (*)");
+QString files_filter() { return ui_text("Настройки прибора (*.json);;Все файлы (*)"); }
 
 // The tools that talk to a meter (the search, the flow chart, the backup, the report) have
 // none while a file is edited: their windows close and the strip does not open them.
@@ -55,11 +56,11 @@ QWidget* MainWindow::create_file_bar() {
     file_state->setObjectName(QStringLiteral("file_state"));
     row->addWidget(file_state);
     // neither touches the link: they need not wait behind the link's commands
-    auto* save = new QPushButton(QStringLiteral("Сохранить"), file_bar);
+    auto* save = new QPushButton(ui_text("Сохранить"), file_bar);
     save->setObjectName(QStringLiteral("save_edited_file"));
     connect(save, &QPushButton::clicked, this, [this] { save_edited_file(); });
     row->addWidget(save);
-    auto* close = new QPushButton(QStringLiteral("Закрыть файл"), file_bar);
+    auto* close = new QPushButton(ui_text("Закрыть файл"), file_bar);
     close->setObjectName(QStringLiteral("close_edited_file"));
     connect(close, &QPushButton::clicked, this, [this] { close_edited_file(); });
     row->addWidget(close);
@@ -77,19 +78,19 @@ QWidget* MainWindow::create_file_bar() {
 }
 
 void MainWindow::add_file_menu(QMenu* menu) {
-    open_file_action = new QAction(QStringLiteral("Открыть файл для правки"), this);
+    open_file_action = new QAction(ui_text("Открыть файл для правки"), this);
     open_file_action->setObjectName(QStringLiteral("open_file_for_editing"));
     open_file_action->setToolTip(
-        QStringLiteral("Файл настроек прибора показывается на вкладках, как прочитанный с "
-                       "прибора; «Запись» меняет значение в файле. Связь закрывается."));
+        ui_text("Файл настроек прибора показывается на вкладках, как прочитанный с "
+                "прибора; «Запись» меняет значение в файле. Связь закрывается."));
     connect(open_file_action, &QAction::triggered, this, [this] { open_file_for_editing(); });
     menu->addSeparator();
     menu->addAction(open_file_action);
 }
 
 void MainWindow::open_file_for_editing() {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Открыть файл для правки"), QString(), files_filter);
+    const QString path = QFileDialog::getOpenFileName(this, ui_text("Открыть файл для правки"),
+                                                      QString(), files_filter());
     if (!path.isEmpty()) edit_file(path);
 }
 
@@ -98,23 +99,22 @@ bool MainWindow::edit_file(const QString& path) {
     auto opened = std::make_shared<bool>(false);
     // after what was pressed for the meter before it, which still goes to the meter
     run_command(
-        QStringLiteral("Открыть файл для правки"), this,
+        ui_text("Открыть файл для правки"), this,
         [this, path, opened] {
             stop_workers();
             if (link_open()) close_connection();
             QString error;
             if (!open_settings_file(path, error)) {
-                QMessageBox::warning(this, QStringLiteral("Файл не открыт"),
-                                     QStringLiteral("Файл %1 не открыт для правки: %2")
+                QMessageBox::warning(this, ui_text("Файл не открыт"),
+                                     ui_text("Файл %1 не открыт для правки: %2")
                                          .arg(QDir::toNativeSeparators(path), error));
                 return;
             }
             *opened = true;
             rebuild_pages();
             command_status->clear();
-            channel_state->setText(QStringLiteral("Правка файла"));
-            device_name->setText(
-                QStringLiteral("Файл %1, связи нет").arg(QFileInfo(path).fileName()));
+            channel_state->setText(ui_text("Правка файла"));
+            device_name->setText(ui_text("Файл %1, связи нет").arg(QFileInfo(path).fileName()));
             device_name->setToolTip(QDir::toNativeSeparators(path));
             // the name whole where the strip has room for it
             device_name->setMinimumWidth(std::max(
@@ -129,7 +129,7 @@ bool MainWindow::edit_file(const QString& path) {
 }
 
 void MainWindow::show_file_state() {
-    const QString text = file_image::changed() ? QStringLiteral("изменён") : QString();
+    const QString text = file_image::changed() ? ui_text("изменён") : QString();
     file_state->setText(text);
     file_state->setAccessibleName(text);
 }
@@ -138,13 +138,13 @@ bool MainWindow::save_edited_file() {
     if (!file_image::is_open()) return false;
     QString error;
     if (!save_settings_file(error)) {
-        QMessageBox::warning(this, QStringLiteral("Файл не сохранён"),
-                             QStringLiteral("Файл %1 не сохранён: %2")
+        QMessageBox::warning(this, ui_text("Файл не сохранён"),
+                             ui_text("Файл %1 не сохранён: %2")
                                  .arg(QDir::toNativeSeparators(edited_file_path()), error));
         show_file_state();
         return false;
     }
-    file_state->setText(QStringLiteral("сохранён"));
+    file_state->setText(ui_text("сохранён"));
     file_state->setAccessibleName(file_state->text());
     return true;
 }
@@ -152,13 +152,12 @@ bool MainWindow::save_edited_file() {
 bool MainWindow::close_edited_file() {
     if (!file_image::is_open()) return true;
     if (file_image::changed()) {
-        QMessageBox ask(
-            QMessageBox::Question, QStringLiteral("Подтверждение"),
-            QStringLiteral("Файл %1 изменён. Сохранить изменения?").arg(file_image::name()),
-            QMessageBox::NoButton, this);
-        auto* save = ask.addButton(QStringLiteral("Сохранить"), QMessageBox::AcceptRole);
-        auto* drop = ask.addButton(QStringLiteral("Не сохранять"), QMessageBox::DestructiveRole);
-        ask.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+        QMessageBox ask(QMessageBox::Question, ui_text("Подтверждение"),
+                        ui_text("Файл %1 изменён. Сохранить изменения?").arg(file_image::name()),
+                        QMessageBox::NoButton, this);
+        auto* save = ask.addButton(ui_text("Сохранить"), QMessageBox::AcceptRole);
+        auto* drop = ask.addButton(ui_text("Не сохранять"), QMessageBox::DestructiveRole);
+        ask.addButton(ui_text("Отмена"), QMessageBox::RejectRole);
         ask.exec();
         if (ask.clickedButton() == save) {
             if (!save_edited_file()) return false;
@@ -169,7 +168,7 @@ bool MainWindow::close_edited_file() {
     close_settings_file();
     rebuild_pages();
     command_status->clear();
-    channel_state->setText(QStringLiteral("Канал закрыт"));
+    channel_state->setText(ui_text("Канал закрыт"));
     device_name->clear();
     device_name->setToolTip(QString());
     device_name->setMinimumWidth(150);

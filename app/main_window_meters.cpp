@@ -21,6 +21,7 @@
 #include "link/line_meters.h"
 #include "link/meter_identity.h"
 #include "link/sequence.h"
+#include "link/ui_text.h"
 #include "state/config.h"
 #include "tabs/add_params.h"
 #include "tabs/calibration.h"
@@ -58,8 +59,8 @@ void MainWindow::wire_pages() {
     tab4->watch_fields();
     for (int i = 0; i < tabs->count(); ++i)
         for (auto* button : tabs->widget(i)->findChildren<QPushButton*>())
-            if (button->text() == QStringLiteral("Прочитать всё"))
-                button->setToolTip(QStringLiteral("Прочитать всё с прибора (F5)"));
+            if (button->text() == ui_text("Прочитать всё"))
+                button->setToolTip(ui_text("Прочитать всё с прибора (F5)"));
     if (chart_window) chart_window->follow(tab1);
     if (report_window) report_window->follow(tab1);
 }
@@ -119,8 +120,8 @@ void MainWindow::choose_meter(int address) {
     // a command like any press: what was pressed before it goes first, to the meter it
     // was pressed for
     run_command(
-        QStringLiteral("Прибор: адрес %1").arg(address), this,
-        [this, address] { switch_meter(address); }, nullptr, true);
+        ui_text("Прибор: адрес %1").arg(address), this, [this, address] { switch_meter(address); },
+        nullptr, true);
 }
 
 void MainWindow::switch_meter(int address) {
@@ -165,16 +166,16 @@ void MainWindow::pages_follow(const MeterIdentity& identity) {
 void MainWindow::add_meter(int address) {
     if (!link_open()) return;
     run_command(
-        QStringLiteral("Добавить прибор: адрес %1").arg(address), this,
+        ui_text("Добавить прибор: адрес %1").arg(address), this,
         [this, address] {
             QString identification;
             run_guarded([&] {
                 identification = read_identification_at(address, config::number_of_retries);
             });
             if (identification.isEmpty()) {
-                QMessageBox::warning(this, QStringLiteral("Добавить прибор"),
-                                     QStringLiteral("Прибор с адресом %1 не ответил.\nВ список не "
-                                                    "добавлен.")
+                QMessageBox::warning(this, ui_text("Добавить прибор"),
+                                     ui_text("Прибор с адресом %1 не ответил.\nВ список не "
+                                             "добавлен.")
                                          .arg(address));
                 return;
             }

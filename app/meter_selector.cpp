@@ -7,6 +7,8 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
+#include "link/ui_text.h"
+
 QString line_meter_text(const LineMeter& meter) {
     return meter.identification.isEmpty()
                ? QString::number(meter.address)
@@ -14,10 +16,10 @@ QString line_meter_text(const LineMeter& meter) {
 }
 
 MeterSelector::MeterSelector(QWidget* parent) : QWidget(parent) {
-    auto* label = new QLabel(QStringLiteral("Прибор"), this);
+    auto* label = new QLabel(ui_text("Прибор"), this);
     list = new QComboBox(this);
     list->setObjectName(QStringLiteral("meter_selector"));
-    list->setAccessibleName(QStringLiteral("Прибор"));
+    list->setAccessibleName(ui_text("Прибор"));
     label->setBuddy(list);
     // "247 — КАЛМИР КСИ Ду150 12" whole; a longer text is elided in the closed box
     list->setMinimumContentsLength(22);
@@ -25,13 +27,12 @@ MeterSelector::MeterSelector(QWidget* parent) : QWidget(parent) {
     add_button = new QToolButton(this);
     add_button->setObjectName(QStringLiteral("add_meter"));
     add_button->setText(QStringLiteral("+"));
-    add_button->setAccessibleName(QStringLiteral("Добавить прибор по адресу"));
-    add_button->setToolTip(QStringLiteral("Добавить прибор по адресу"));
+    add_button->setAccessibleName(ui_text("Добавить прибор по адресу"));
+    add_button->setToolTip(ui_text("Добавить прибор по адресу"));
     ask_address = [this]() -> std::optional<int> {
         bool ok = false;
-        const int address =
-            QInputDialog::getInt(this, QStringLiteral("Добавить прибор"),
-                                 QStringLiteral("Адрес прибора (1–255):"), 1, 1, 255, 1, &ok);
+        const int address = QInputDialog::getInt(
+            this, ui_text("Добавить прибор"), ui_text("Адрес прибора (1–255):"), 1, 1, 255, 1, &ok);
         if (!ok) return std::nullopt;
         return address;
     };

@@ -11,12 +11,13 @@
 #include "state/config.h"
 
 namespace {
+QPointer<QTranslator> installed;
+}  // namespace
 
 // Qt's own texts (the buttons of a question box, standard dialogs) in Russian like
 // the rest of the window. Runs when the application object exists; a missing
 // translation leaves Qt's English texts.
 void install_qt_translation() {
-    static QPointer<QTranslator> installed;
     auto* app = QCoreApplication::instance();
     if (!app || (installed && installed->parent() == app)) return;
     auto* translator = new QTranslator(app);
@@ -29,7 +30,10 @@ void install_qt_translation() {
     }
 }
 
-}  // namespace
+void remove_qt_translation() {
+    if (installed) QCoreApplication::removeTranslator(installed);
+    delete installed;
+}
 
 namespace {
 std::string loaded_from;

@@ -12,3 +12,7 @@ bool start_monitor(std::string& error);
 
 // The path the link library was loaded from; empty before.
 const std::string& link_library_loaded();
+
+// Qt's own dialog texts in Russian (what start_monitor arranges), or back in Qt's English.
+void install_qt_translation();
+void remove_qt_translation();

@@ -15,6 +15,7 @@
 
 #include "link/change_log.h"
 #include "link/registers.h"
+#include "link/ui_text.h"
 
 namespace {
 
@@ -116,9 +117,9 @@ BusyView* view = nullptr;
 
 QString progress_text() {
     const SequenceState& s = state();
-    QString text = s.writing ? QStringLiteral("Запись %1").arg(s.accesses)
-                             : QStringLiteral("Чтение %1").arg(s.accesses);
-    if (s.total > 0) text += QStringLiteral(" из %1").arg(s.total);
+    QString text =
+        s.writing ? ui_text("Запись %1").arg(s.accesses) : ui_text("Чтение %1").arg(s.accesses);
+    if (s.total > 0) text += ui_text(" из %1").arg(s.total);
     return text;
 }
 

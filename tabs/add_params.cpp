@@ -5,13 +5,14 @@
 #include <QVBoxLayout>
 
 #include "link/registers.h"
+#include "link/ui_text.h"
 #include "link/values.h"
 
 namespace {
 
-const QStringList on_off = {QStringLiteral("Выкл"), QStringLiteral("Вкл")};
+QStringList on_off() { return QStringList{ui_text("Выкл"), ui_text("Вкл")}; }
 // The check is switched on by 0, so this list runs the other way round.
-const QStringList measurement_on_off = {QStringLiteral("Вкл"), QStringLiteral("Выкл")};
+QStringList measurement_on_off() { return QStringList{ui_text("Вкл"), ui_text("Выкл")}; }
 
 // A resistance the meter gives in ohms, shown in kilohms. A read that gives no
 // number leaves the field as it was and answers false.
@@ -35,7 +36,7 @@ Tab3::Tab3(QWidget* parent) : QFrame(parent) { create_cont(); }
 
 void Tab3::create_cont() {
     auto* page = new QGridLayout(this);
-    page->addWidget(make_button(QStringLiteral("Прочитать всё"), QStringLiteral("readall"), this,
+    page->addWidget(make_button(ui_text("Прочитать всё"), QStringLiteral("readall"), this,
                                 [this] { readall(); }),
                     0, 0, Qt::AlignLeft);
     page->addWidget(create_conductivity(), 1, 0, Qt::AlignTop);
@@ -73,58 +74,57 @@ void Tab3::create_cont() {
 }
 
 QWidget* Tab3::create_conductivity() {
-    auto* frame = make_frame(QStringLiteral("Настройки промера проводимости"), this);
+    auto* frame = make_frame(ui_text("Настройки промера проводимости"), this);
     QGridLayout* form = grid(frame);
     const QStringList constants = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
     const_filter_list = make_list(QStringLiteral("const_filter_list"), constants, 0, frame);
-    add_row(form, 0, const_filter_list, QStringLiteral("Константа фильтра"),
-            make_button(QStringLiteral("Запись"), QStringLiteral("entrynumberobject"), frame,
+    add_row(form, 0, const_filter_list, ui_text("Константа фильтра"),
+            make_button(ui_text("Запись"), QStringLiteral("entrynumberobject"), frame,
                         [this] { entrynumberobject(); }));
 
     current_resist = make_display(QStringLiteral("current_resist"), QStringLiteral("0.000"), frame);
     reference_resist =
         make_display(QStringLiteral("reference_resist"), QStringLiteral("0.000"), frame);
-    add_row(form, 1, current_resist, QStringLiteral("Текущ. сопротивление, кОм"), nullptr);
-    add_row(form, 2, reference_resist, QStringLiteral("Этал. сопротивление, кОм"), nullptr);
-    form->addWidget(make_button(QStringLiteral("Старт калибровки"), QStringLiteral("entryresist"),
-                                frame, [this] { entryresist(); }),
+    add_row(form, 1, current_resist, ui_text("Текущ. сопротивление, кОм"), nullptr);
+    add_row(form, 2, reference_resist, ui_text("Этал. сопротивление, кОм"), nullptr);
+    form->addWidget(make_button(ui_text("Старт калибровки"), QStringLiteral("entryresist"), frame,
+                                [this] { entryresist(); }),
                     1, 2, 2, 1);
 
-    form->addWidget(bold_label(QStringLiteral("Пороги установления НС:"), frame), 3, 0, 1, 3);
+    form->addWidget(bold_label(ui_text("Пороги установления НС:"), frame), 3, 0, 1, 3);
     empty_pipe = make_entry(QStringLiteral("empty_pipe"), QStringLiteral("0"), frame);
     ascending = make_entry(QStringLiteral("ascending"), QStringLiteral("0"), frame);
-    add_row(form, 4, empty_pipe, QStringLiteral("Пустая труба, % Rэт."), nullptr);
-    add_row(form, 5, ascending, QStringLiteral("Проводимость вне диап., % Rэт."), nullptr);
-    form->addWidget(make_button(QStringLiteral("\nЗапись\n"), QStringLiteral("entryascending"),
-                                frame, [this] { entryascending(); }),
+    add_row(form, 4, empty_pipe, ui_text("Пустая труба, % Rэт."), nullptr);
+    add_row(form, 5, ascending, ui_text("Проводимость вне диап., % Rэт."), nullptr);
+    form->addWidget(make_button(ui_text("\nЗапись\n"), QStringLiteral("entryascending"), frame,
+                                [this] { entryascending(); }),
                     4, 2, 2, 1);
 
-    form->addWidget(bold_label(QStringLiteral("Время реакции, с"), frame), 6, 0, 1, 3);
+    form->addWidget(bold_label(ui_text("Время реакции, с"), frame), 6, 0, 1, 3);
     ns_empty_pipe = make_entry(QStringLiteral("ns_empty_pipe"), QStringLiteral("0"), frame);
     conductivity = make_entry(QStringLiteral("conductivity"), QStringLiteral("0"), frame);
-    add_row(form, 7, ns_empty_pipe, QStringLiteral("НС \"Пустая труба\""), nullptr);
-    add_row(form, 8, conductivity, QStringLiteral("НС \"Проводимость вне диапазона\""), nullptr);
-    form->addWidget(make_button(QStringLiteral("\nЗапись\n"), QStringLiteral("entryconductivity"),
-                                frame, [this] { entryconductivity(); }),
+    add_row(form, 7, ns_empty_pipe, ui_text("НС \"Пустая труба\""), nullptr);
+    add_row(form, 8, conductivity, ui_text("НС \"Проводимость вне диапазона\""), nullptr);
+    form->addWidget(make_button(ui_text("\nЗапись\n"), QStringLiteral("entryconductivity"), frame,
+                                [this] { entryconductivity(); }),
                     7, 2, 2, 1);
 
     enabled_empty_pipe = new RadioChoice(this);
     auto* reaction = make_choice_frame(
-        QStringLiteral("Реакция на НС Пустая труба"), enabled_empty_pipe,
+        ui_text("Реакция на НС Пустая труба"), enabled_empty_pipe,
         QStringLiteral("enabled_empty_pipe"),
-        {{0, QStringLiteral("Не обнулять расход")}, {1, QStringLiteral("Обнулять расход")}}, frame);
-    grid(reaction)->addWidget(
-        make_button(QStringLiteral("\nЗапись\n"), QStringLiteral("entryemptypipe"), reaction,
-                    [this] { entryemptypipe(); }),
-        0, 1, 2, 1);
+        {{0, ui_text("Не обнулять расход")}, {1, ui_text("Обнулять расход")}}, frame);
+    grid(reaction)->addWidget(make_button(ui_text("\nЗапись\n"), QStringLiteral("entryemptypipe"),
+                                          reaction, [this] { entryemptypipe(); }),
+                              0, 1, 2, 1);
 
-    auto* enabling = make_frame(QStringLiteral("Включение промера"), frame);
+    auto* enabling = make_frame(ui_text("Включение промера"), frame);
     enabling_measurement_list =
-        make_list(QStringLiteral("enabling_measurement_list"), measurement_on_off, 0, enabling);
-    enabling_measurement_list->setAccessibleName(QStringLiteral("Включение промера"));
+        make_list(QStringLiteral("enabling_measurement_list"), measurement_on_off(), 0, enabling);
+    enabling_measurement_list->setAccessibleName(ui_text("Включение промера"));
     grid(enabling)->addWidget(enabling_measurement_list, 0, 0);
     grid(enabling)->addWidget(
-        make_button(QStringLiteral("Запись"), QStringLiteral("entryenablingmeasurement"), enabling,
+        make_button(ui_text("Запись"), QStringLiteral("entryenablingmeasurement"), enabling,
                     [this] { entryenablingmeasurement(); }),
         0, 1);
 
@@ -136,55 +136,54 @@ QWidget* Tab3::create_conductivity() {
 }
 
 QWidget* Tab3::create_compensation() {
-    auto* frame = make_frame(QStringLiteral("Компенсация поляризационной помехи"), this);
+    auto* frame = make_frame(ui_text("Компенсация поляризационной помехи"), this);
     algoritm_compensation_list =
-        make_list(QStringLiteral("algoritm_compensation_list"), on_off, 0, frame);
-    add_row(grid(frame), 0, algoritm_compensation_list, QStringLiteral("Алгоритм компенсации"),
-            make_button(QStringLiteral("Запись"), QStringLiteral("entryalgoritmcompensation"),
-                        frame, [this] { entryalgoritmcompensation(); }));
+        make_list(QStringLiteral("algoritm_compensation_list"), on_off(), 0, frame);
+    add_row(grid(frame), 0, algoritm_compensation_list, ui_text("Алгоритм компенсации"),
+            make_button(ui_text("Запись"), QStringLiteral("entryalgoritmcompensation"), frame,
+                        [this] { entryalgoritmcompensation(); }));
     return frame;
 }
 
 QWidget* Tab3::create_weight() {
-    auto* frame = make_frame(QStringLiteral("Вычисление массы и массового расхода"), this);
+    auto* frame = make_frame(ui_text("Вычисление массы и массового расхода"), this);
     calculation_weight_list =
-        make_list(QStringLiteral("calculation_weight_list"), on_off, 0, frame);
-    add_row(grid(frame), 0, calculation_weight_list, QStringLiteral("Расчет массы"),
-            make_button(QStringLiteral("Запись"), QStringLiteral("entrycalculationweight"), frame,
+        make_list(QStringLiteral("calculation_weight_list"), on_off(), 0, frame);
+    add_row(grid(frame), 0, calculation_weight_list, ui_text("Расчет массы"),
+            make_button(ui_text("Запись"), QStringLiteral("entrycalculationweight"), frame,
                         [this] { entrycalculationweight(); }));
     density = make_entry(QStringLiteral("density"), QStringLiteral("1000.0"), frame);
-    add_row(grid(frame), 1, density, QStringLiteral("Плотность вещества, кг/м3"),
-            make_button(QStringLiteral("Запись"), QStringLiteral("entrydensity"), frame,
+    add_row(grid(frame), 1, density, ui_text("Плотность вещества, кг/м3"),
+            make_button(ui_text("Запись"), QStringLiteral("entrydensity"), frame,
                         [this] { entrydensity(); }));
     return frame;
 }
 
 QWidget* Tab3::create_access() {
-    auto* frame = make_frame(QStringLiteral("Доступ к настройкам"), this);
+    auto* frame = make_frame(ui_text("Доступ к настройкам"), this);
     QGridLayout* form = grid(frame);
     // Masked so the password is not read off the screen over the engineer's shoulder.
     password_permissin =
         make_entry(QStringLiteral("password_permissin"), QStringLiteral("0"), frame);
     password_permissin->setEchoMode(QLineEdit::Password);
-    add_row(form, 0, password_permissin, QStringLiteral("Пароль доступа (0..999)"),
-            make_button(QStringLiteral("Запись"), QStringLiteral("entrypasswordpermissin"), frame,
+    add_row(form, 0, password_permissin, ui_text("Пароль доступа (0..999)"),
+            make_button(ui_text("Запись"), QStringLiteral("entrypasswordpermissin"), frame,
                         [this] { entrypasswordpermissin(); }));
-    show_password = new QCheckBox(QStringLiteral("Показать"), frame);
+    show_password = new QCheckBox(ui_text("Показать"), frame);
     show_password->setObjectName(QStringLiteral("show_password"));
-    show_password->setAccessibleName(QStringLiteral("Показать пароль"));
+    show_password->setAccessibleName(ui_text("Показать пароль"));
     connect(show_password, &QCheckBox::toggled, this, [this](bool shown) {
         password_permissin->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
     });
     form->addWidget(show_password, 0, 3);
 
     enabled_password = new RadioChoice(this);
-    auto* asking = make_choice_frame(
-        QStringLiteral("Пароль"), enabled_password, QStringLiteral("enabled_password"),
-        {{0, QStringLiteral("Не спрашивать")}, {1, QStringLiteral("Спрашивать")}}, frame);
-    grid(asking)->addWidget(
-        make_button(QStringLiteral("\nЗапись\n"), QStringLiteral("entrypassword"), asking,
-                    [this] { entrypassword(); }),
-        0, 1, 2, 1);
+    auto* asking =
+        make_choice_frame(ui_text("Пароль"), enabled_password, QStringLiteral("enabled_password"),
+                          {{0, ui_text("Не спрашивать")}, {1, ui_text("Спрашивать")}}, frame);
+    grid(asking)->addWidget(make_button(ui_text("\nЗапись\n"), QStringLiteral("entrypassword"),
+                                        asking, [this] { entrypassword(); }),
+                            0, 1, 2, 1);
     form->addWidget(asking, 1, 0, 1, 4);
     return frame;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "link/registers.h"
+#include "link/ui_text.h"
 #include "link/values.h"
 
 using namespace calibration;
@@ -40,10 +41,9 @@ Tab6::Tab6(QWidget* parent) : QFrame(parent) { create_cont(); }
 
 void Tab6::create_cont() {
     auto* page = new QGridLayout(this);
-    page->addWidget(
-        make_button(QStringLiteral("Прочитать всё"), QStringLiteral("readallcallibration"), this,
-                    [this] { readallcallibration(); }),
-        0, 0, Qt::AlignLeft);
+    page->addWidget(make_button(ui_text("Прочитать всё"), QStringLiteral("readallcallibration"),
+                                this, [this] { readallcallibration(); }),
+                    0, 0, Qt::AlignLeft);
     auto* left = new QVBoxLayout;
     left->addWidget(create_header());
     left->addWidget(create_coefficients());
@@ -98,44 +98,42 @@ QWidget* Tab6::create_header() {
     row->setContentsMargins(0, 0, 0, 0);
     serial_number_callibration =
         make_entry(QStringLiteral("serial_number_callibration"), QStringLiteral("10"), header);
-    row->addWidget(
-        label_for(serial_number_callibration, QStringLiteral("Серийный номер"), header, true));
+    row->addWidget(label_for(serial_number_callibration, ui_text("Серийный номер"), header, true));
     row->addWidget(serial_number_callibration);
-    row->addWidget(make_button(QStringLiteral("Запись"),
-                               QStringLiteral("entryserialnumbercallibration"), header,
-                               [this] { entryserialnumbercallibration(); }));
+    row->addWidget(make_button(ui_text("Запись"), QStringLiteral("entryserialnumbercallibration"),
+                               header, [this] { entryserialnumbercallibration(); }));
     row->addSpacing(20);
     diameter_callibration = make_list(QStringLiteral("diameter_callibration_list"),
                                       diameter_callibration_list(), 0, header);
-    row->addWidget(label_for(diameter_callibration, QStringLiteral("Диаметр, мм"), header, true));
+    row->addWidget(label_for(diameter_callibration, ui_text("Диаметр, мм"), header, true));
     row->addWidget(diameter_callibration);
-    row->addWidget(make_button(QStringLiteral("Запись"), QStringLiteral("entrydiameter"), header,
+    row->addWidget(make_button(ui_text("Запись"), QStringLiteral("entrydiameter"), header,
                                [this] { entrydiameter(); }));
     row->addStretch(1);
     return header;
 }
 
 QWidget* Tab6::create_coefficients() {
-    auto* frame = make_frame(QStringLiteral("Калибровочные коэффициенты"), this);
-    auto* ranges = make_frame(QStringLiteral("Границы диапазонов, %Qнаиб."), frame);
+    auto* frame = make_frame(ui_text("Калибровочные коэффициенты"), this);
+    auto* ranges = make_frame(ui_text("Границы диапазонов, %Qнаиб."), frame);
     for (int i = 0; i < 6; ++i) {
         auto* field = make_entry(QStringLiteral("callibration_ranges%1").arg(i + 1),
                                  QStringLiteral("0.00"), ranges);
-        field->setAccessibleName(QStringLiteral("Граница диапазона %1, %Qнаиб.").arg(i + 1));
+        field->setAccessibleName(ui_text("Граница диапазона %1, %Qнаиб.").arg(i + 1));
         field->setMaximumWidth(70);
         callibration_ranges[i] = field;
         register_tip(field, {callibration_ranges_regs[i]});
         grid(ranges)->addWidget(field, 0, i);
     }
     grid(ranges)->addWidget(
-        make_button(QStringLiteral("Ввод"), QStringLiteral("entrydiametercallibration"), ranges,
+        make_button(ui_text("Ввод"), QStringLiteral("entrydiametercallibration"), ranges,
                     [this] { entrydiametercallibration(); }),
         0, 6);
     grid(frame)->addWidget(ranges, 0, 0, 1, 3);
 
     void (Tab6::*const writes[3])() = {&Tab6::entryk0, &Tab6::entryk1, &Tab6::entryk2};
-    const QString titles[3] = {QStringLiteral("Малый расход"), QStringLiteral("Средний расход"),
-                               QStringLiteral("Большой расход")};
+    const QString titles[3] = {ui_text("Малый расход"), ui_text("Средний расход"),
+                               ui_text("Большой расход")};
     for (int range = 0; range < 3; ++range) {
         auto* flow = make_frame(titles[range], frame);
         QGridLayout* form = grid(flow);
@@ -154,7 +152,7 @@ QWidget* Tab6::create_coefficients() {
         }
         grid(frame)->addWidget(flow, 1, range);
         const QString handler = QStringLiteral("entryk%1").arg(range);
-        grid(frame)->addWidget(make_button(QStringLiteral("Запись"), handler, frame,
+        grid(frame)->addWidget(make_button(ui_text("Запись"), handler, frame,
                                            [this, write = writes[range]] { (this->*write)(); }),
                                2, range, Qt::AlignHCenter);
     }

@@ -8,6 +8,7 @@
 
 #include "calibration.h"
 #include "link/registers.h"
+#include "link/ui_text.h"
 #include "link/values.h"
 #include "meter/measure_cycle.h"
 
@@ -31,24 +32,21 @@ const MeasuredCurrent measured_current_rows[4] = {
 }  // namespace
 
 QWidget* Tab6::create_current_output() {
-    auto* frame = make_frame(QStringLiteral("Калибровка токового выхода"), this);
+    auto* frame = make_frame(ui_text("Калибровка токового выхода"), this);
     QGridLayout* form = grid(frame);
 
     callibration_current = new RadioChoice(this);
-    auto* point = make_choice_frame(QStringLiteral("Калибр. ток."), callibration_current,
-                                    QStringLiteral("callibration_current"),
-                                    {{0, QStringLiteral("0 мА")},
-                                     {1, QStringLiteral("4 мА")},
-                                     {2, QStringLiteral("5 мА")},
-                                     {3, QStringLiteral("20 мА")}},
-                                    frame);
+    auto* point = make_choice_frame(
+        ui_text("Калибр. ток."), callibration_current, QStringLiteral("callibration_current"),
+        {{0, ui_text("0 мА")}, {1, ui_text("4 мА")}, {2, ui_text("5 мА")}, {3, ui_text("20 мА")}},
+        frame);
     grid(point)->addWidget(
-        make_button(QStringLiteral("Запись"), QStringLiteral("entrycallibrationcurrent"), point,
+        make_button(ui_text("Запись"), QStringLiteral("entrycallibrationcurrent"), point,
                     [this] { entrycallibrationcurrent(); }),
         4, 0);
     form->addWidget(point, 0, 0, Qt::AlignTop);
 
-    auto* measured = make_frame(QStringLiteral("Измеренные токи"), frame);
+    auto* measured = make_frame(ui_text("Измеренные токи"), frame);
     for (size_t i = 0; i < measured_currents.size(); ++i) {
         const MeasuredCurrent& c = measured_current_rows[i];
         auto* field = make_entry(c.name, QStringLiteral("0"), measured);
@@ -58,19 +56,18 @@ QWidget* Tab6::create_current_output() {
         grid(measured)->addWidget(label_for(field, c.label, measured), int(i), 0);
         grid(measured)->addWidget(field, int(i), 1);
     }
-    grid(measured)->addWidget(
-        make_button(QStringLiteral("Запись"), QStringLiteral("entrymeasurecurrent"), measured,
-                    [this] { entrymeasurecurrent(); }),
-        4, 0, 1, 2, Qt::AlignHCenter);
+    grid(measured)->addWidget(make_button(ui_text("Запись"), QStringLiteral("entrymeasurecurrent"),
+                                          measured, [this] { entrymeasurecurrent(); }),
+                              4, 0, 1, 2, Qt::AlignHCenter);
     form->addWidget(measured, 0, 1, Qt::AlignTop);
 
     auto* exit_row = new QHBoxLayout;
     callibration_current_exit = make_list(QStringLiteral("callibration_current_exit_list"),
                                           callibration_current_exit_list(), 0, frame);
     exit_row->addWidget(
-        label_for(callibration_current_exit, QStringLiteral("Калибровка ток. вых."), frame));
+        label_for(callibration_current_exit, ui_text("Калибровка ток. вых."), frame));
     exit_row->addWidget(callibration_current_exit);
-    exit_row->addWidget(make_button(QStringLiteral("Запись"),
+    exit_row->addWidget(make_button(ui_text("Запись"),
                                     QStringLiteral("entrycallibrationcurrentexit"), frame,
                                     [this] { entrycallibrationcurrentexit(); }));
     exit_row->addStretch(1);
@@ -78,20 +75,18 @@ QWidget* Tab6::create_current_output() {
 
     callibration_connect = new RadioChoice(this);
     auto* binding = make_choice_frame(
-        QStringLiteral("Связь"), callibration_connect, QStringLiteral("callibration_connect"),
-        {{0, QStringLiteral("Нет")}, {1, QStringLiteral("Расход")}, {2, QStringLiteral("Тест")}},
-        frame);
+        ui_text("Связь"), callibration_connect, QStringLiteral("callibration_connect"),
+        {{0, ui_text("Нет")}, {1, ui_text("Расход")}, {2, ui_text("Тест")}}, frame);
     form->addWidget(binding, 2, 0, Qt::AlignTop);
 
     auto* test = new QGridLayout;
     test_consumption = make_entry(QStringLiteral("test_consumption"), QStringLiteral("0.0"), frame);
     test_consumption->setMaximumWidth(100);
-    test->addWidget(label_for(test_consumption, QStringLiteral("Тестовый расход:"), frame), 0, 0, 1,
-                    2);
+    test->addWidget(label_for(test_consumption, ui_text("Тестовый расход:"), frame), 0, 0, 1, 2);
     test->addWidget(test_consumption, 1, 0);
-    test->addWidget(new QLabel(QStringLiteral("(л/мин)"), frame), 1, 1);
-    test->addWidget(make_button(QStringLiteral("Запись"), QStringLiteral("entrytestconsumption"),
-                                frame, [this] { entrytestconsumption(); }),
+    test->addWidget(new QLabel(ui_text("(л/мин)"), frame), 1, 1);
+    test->addWidget(make_button(ui_text("Запись"), QStringLiteral("entrytestconsumption"), frame,
+                                [this] { entrytestconsumption(); }),
                     2, 0);
     test->setRowStretch(3, 1);
     form->addLayout(test, 2, 1);
@@ -99,28 +94,27 @@ QWidget* Tab6::create_current_output() {
 }
 
 QWidget* Tab6::create_integral() {
-    auto* frame = make_frame(QStringLiteral("Установка интегральных данных"), this);
+    auto* frame = make_frame(ui_text("Установка интегральных данных"), this);
     QGridLayout* form = grid(frame);
     time_work = make_entry(QStringLiteral("time_work"), QStringLiteral("0.00"), frame);
-    form->addWidget(label_for(time_work, QStringLiteral("Время наработки, ч"), frame), 0, 0);
+    form->addWidget(label_for(time_work, ui_text("Время наработки, ч"), frame), 0, 0);
     form->addWidget(time_work, 0, 1);
-    form->addWidget(make_button(QStringLiteral("Запись"), QStringLiteral("entrytimework"), frame,
+    form->addWidget(make_button(ui_text("Запись"), QStringLiteral("entrytimework"), frame,
                                 [this] { entrytimework(); }),
                     0, 2);
-    form->addWidget(bold_label(QStringLiteral("Накопленные объемы:"), frame), 1, 0, 1, 3);
+    form->addWidget(bold_label(ui_text("Накопленные объемы:"), frame), 1, 0, 1, 3);
     total_volume = make_display(QStringLiteral("total_volume"), QStringLiteral("0.00000"), frame);
     right_volume = make_display(QStringLiteral("right_volume"), QStringLiteral("0.00000"), frame);
     return_volume = make_display(QStringLiteral("return_volume"), QStringLiteral("0.00000"), frame);
-    form->addWidget(label_for(total_volume, QStringLiteral("Суммарный объем, м3"), frame), 2, 0);
+    form->addWidget(label_for(total_volume, ui_text("Суммарный объем, м3"), frame), 2, 0);
     form->addWidget(total_volume, 2, 1);
-    form->addWidget(label_for(right_volume, QStringLiteral("Прямой объем, м3"), frame), 3, 0);
+    form->addWidget(label_for(right_volume, ui_text("Прямой объем, м3"), frame), 3, 0);
     form->addWidget(right_volume, 3, 1);
-    form->addWidget(label_for(return_volume, QStringLiteral("Обратный объем, м3"), frame), 4, 0);
+    form->addWidget(label_for(return_volume, ui_text("Обратный объем, м3"), frame), 4, 0);
     form->addWidget(return_volume, 4, 1);
-    form->addWidget(
-        make_button(QStringLiteral("Обнулить объемы"), QStringLiteral("entryresetvolumes"), frame,
-                    [this] { entryresetvolumes(); }),
-        5, 0);
+    form->addWidget(make_button(ui_text("Обнулить объемы"), QStringLiteral("entryresetvolumes"),
+                                frame, [this] { entryresetvolumes(); }),
+                    5, 0);
     return frame;
 }
 
@@ -182,5 +176,5 @@ void Tab6::entrytimework() {
 }
 
 void Tab6::entryresetvolumes() {
-    if (confirmed(this, QStringLiteral("Обнулить объемы ?"))) write_discrete(1, reset_volumes_reg);
+    if (confirmed(this, ui_text("Обнулить объемы ?"))) write_discrete(1, reset_volumes_reg);
 }

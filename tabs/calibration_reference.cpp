@@ -6,6 +6,7 @@
 
 #include "calibration.h"
 #include "link/registers.h"
+#include "link/ui_text.h"
 
 using namespace calibration;
 
@@ -31,23 +32,22 @@ const ReferenceParam reference_param_rows[5] = {
 }  // namespace
 
 QWidget* Tab6::create_reference() {
-    auto* frame = make_frame(QStringLiteral("Калибровка по опоре"), this);
+    auto* frame = make_frame(ui_text("Калибровка по опоре"), this);
     auto* halves = new QHBoxLayout;
     grid(frame)->addLayout(halves, 0, 0);
 
     auto* left = new QGridLayout;
     auto_callibration =
         make_list(QStringLiteral("auto_callibration_list"), auto_callibration_list(), 0, frame);
-    left->addWidget(label_for(auto_callibration, QStringLiteral("Автомат калибровки"), frame), 0,
-                    0);
+    left->addWidget(label_for(auto_callibration, ui_text("Автомат калибровки"), frame), 0, 0);
     left->addWidget(auto_callibration, 0, 1);
-    left->addWidget(make_button(QStringLiteral("Запись"), QStringLiteral("entryautocallibration"),
-                                frame, [this] { entryautocallibration(); }),
+    left->addWidget(make_button(ui_text("Запись"), QStringLiteral("entryautocallibration"), frame,
+                                [this] { entryautocallibration(); }),
                     0, 2);
     const_filter = make_list(QStringLiteral("const_filter_list"), const_filter_list(), 0, frame);
-    left->addWidget(label_for(const_filter, QStringLiteral("Константа фильтра"), frame), 1, 0);
+    left->addWidget(label_for(const_filter, ui_text("Константа фильтра"), frame), 1, 0);
     left->addWidget(const_filter, 1, 1);
-    left->addWidget(make_button(QStringLiteral("Запись"), QStringLiteral("entryconstfilter"), frame,
+    left->addWidget(make_button(ui_text("Запись"), QStringLiteral("entryconstfilter"), frame,
                                 [this] { entryconstfilter(); }),
                     1, 2);
     halves->addLayout(left);
@@ -55,37 +55,37 @@ QWidget* Tab6::create_reference() {
 
     auto* right = new QGridLayout;
     current_stage = make_display(QStringLiteral("current_stage"), QStringLiteral("0"), frame);
-    right->addWidget(label_for(current_stage, QStringLiteral("Текущая опора"), frame), 0, 0);
+    right->addWidget(label_for(current_stage, ui_text("Текущая опора"), frame), 0, 0);
     right->addWidget(current_stage, 0, 1);
     reference_stage = make_entry(QStringLiteral("reference_stage"), QStringLiteral("0"), frame);
-    right->addWidget(label_for(reference_stage, QStringLiteral("Эталонная опора"), frame), 1, 0);
+    right->addWidget(label_for(reference_stage, ui_text("Эталонная опора"), frame), 1, 0);
     right->addWidget(reference_stage, 1, 1);
-    right->addWidget(make_button(QStringLiteral("Запись"), QStringLiteral("entryreferencestage"),
-                                 frame, [this] { entryreferencestage(); }),
+    right->addWidget(make_button(ui_text("Запись"), QStringLiteral("entryreferencestage"), frame,
+                                 [this] { entryreferencestage(); }),
                      1, 2);
-    right->addWidget(make_button(QStringLiteral("Сохранить эталонную опору"),
-                                 QStringLiteral("entrysavereferencestage"), frame,
-                                 [this] { entrysavereferencestage(); }),
-                     2, 0, 1, 3);
+    right->addWidget(
+        make_button(ui_text("Сохранить эталонную опору"), QStringLiteral("entrysavereferencestage"),
+                    frame, [this] { entrysavereferencestage(); }),
+        2, 0, 1, 3);
     halves->addLayout(right);
     halves->addStretch(1);
     return frame;
 }
 
 QWidget* Tab6::create_init_vv() {
-    auto* frame = make_frame(QStringLiteral("Инициализация вторичного вычислителя"), this);
+    auto* frame = make_frame(ui_text("Инициализация вторичного вычислителя"), this);
     init_vv = make_list(QStringLiteral("init_vv_list"), init_vv_list(), 0, frame);
-    grid(frame)->addWidget(label_for(init_vv, QStringLiteral("Инициализация ВВ"), frame), 0, 0);
+    grid(frame)->addWidget(label_for(init_vv, ui_text("Инициализация ВВ"), frame), 0, 0);
     grid(frame)->addWidget(init_vv, 0, 1);
-    grid(frame)->addWidget(make_button(QStringLiteral("Запись"), QStringLiteral("entryinitvv"),
-                                       frame, [this] { entryinitvv(); }),
+    grid(frame)->addWidget(make_button(ui_text("Запись"), QStringLiteral("entryinitvv"), frame,
+                                       [this] { entryinitvv(); }),
                            0, 2);
     grid(frame)->setColumnStretch(3, 1);
     return frame;
 }
 
 QWidget* Tab6::create_reference_params() {
-    auto* frame = make_frame(QStringLiteral("Эталонные параметры"), this);
+    auto* frame = make_frame(ui_text("Эталонные параметры"), this);
     QGridLayout* form = grid(frame);
     for (size_t i = 0; i < reference_params.size(); ++i) {
         const ReferenceParam& p = reference_param_rows[i];
@@ -96,14 +96,12 @@ QWidget* Tab6::create_reference_params() {
         form->addWidget(label_for(field, p.label, frame), p.row, p.column);
         form->addWidget(field, p.row, p.column + 1);
     }
-    form->addWidget(
-        make_button(QStringLiteral("Прочитать"), QStringLiteral("entryreferenceparamsread"), frame,
-                    [this] { entryreferenceparamsread(); }),
-        0, 6);
-    form->addWidget(
-        make_button(QStringLiteral("Записать"), QStringLiteral("entryreferenceparamswrite"), frame,
-                    [this] { entryreferenceparamswrite(); }),
-        1, 6);
+    form->addWidget(make_button(ui_text("Прочитать"), QStringLiteral("entryreferenceparamsread"),
+                                frame, [this] { entryreferenceparamsread(); }),
+                    0, 6);
+    form->addWidget(make_button(ui_text("Записать"), QStringLiteral("entryreferenceparamswrite"),
+                                frame, [this] { entryreferenceparamswrite(); }),
+                    1, 6);
     form->setColumnStretch(7, 1);
     return frame;
 }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "link/traffic.h"
+#include "link/ui_text.h"
 #include "state/config.h"
 #include "tabs/widgets.h"
 
@@ -15,7 +16,7 @@ const QString initial_number = QStringLiteral("0.00000");
 QStringList choosed_dose_entries() {
     QStringList entries;
     for (int n = 1; n <= 16; ++n)
-        entries << QStringLiteral("Доза №%1 (%2)").arg(n).arg(n <= 8 ? "V" : "M");
+        entries << ui_text("Доза №%1 (%2)").arg(n).arg(n <= 8 ? "V" : "M");
     return entries;
 }
 
@@ -35,7 +36,7 @@ QLineEdit* add_value(QGridLayout* layout, int row, int column, const QString& na
 Tab5::Tab5(QWidget* parent)
     : QFrame(parent),
       choosed_dose_list(choosed_dose_entries()),
-      calibration_list({QStringLiteral("Стоп"), QStringLiteral("Старт")}) {
+      calibration_list({ui_text("Стоп"), ui_text("Старт")}) {
     create_doser_param();
 }
 
@@ -45,28 +46,26 @@ void Tab5::create_doser_param() {
     auto* layout = grid(this);
     layout->addWidget(create_state(), 0, 0, Qt::AlignTop);
 
-    auto* settings = make_frame(QStringLiteral("Настройки дозатора"), this);
+    auto* settings = make_frame(ui_text("Настройки дозатора"), this);
     auto* inside = grid(settings);
     choosed_dose = make_list(QStringLiteral("choosed_dose"), choosed_dose_list, 0, settings);
-    inside->addWidget(label_for(choosed_dose, QStringLiteral("Выбранная доза"), settings), 0, 0);
+    inside->addWidget(label_for(choosed_dose, ui_text("Выбранная доза"), settings), 0, 0);
     inside->addWidget(choosed_dose, 0, 1);
-    inside->addWidget(make_button(QStringLiteral("Запись"), QStringLiteral("entrychooseddose"),
-                                  settings, [this] { entrychooseddose(); }),
+    inside->addWidget(make_button(ui_text("Запись"), QStringLiteral("entrychooseddose"), settings,
+                                  [this] { entrychooseddose(); }),
                       0, 2);
-    inside->addWidget(make_button(QStringLiteral("Прочитать всё"), QStringLiteral("entryreadall"),
+    inside->addWidget(make_button(ui_text("Прочитать всё"), QStringLiteral("entryreadall"),
                                   settings, [this] { entryreadall(); }),
                       0, 3);
     inside->addWidget(create_dose_list(settings), 1, 0, 1, 4);
 
     auto* dosing = make_frame(QString(), settings);
-    grid(dosing)->addWidget(
-        make_button(QStringLiteral("Старт дозирования"), QStringLiteral("startdosing"), dosing,
-                    [this] { startdosing(); }),
-        0, 0);
-    grid(dosing)->addWidget(
-        make_button(QStringLiteral("Стоп дозирования"), QStringLiteral("stopdosing"), dosing,
-                    [this] { stopdosing(); }),
-        0, 1);
+    grid(dosing)->addWidget(make_button(ui_text("Старт дозирования"), QStringLiteral("startdosing"),
+                                        dosing, [this] { startdosing(); }),
+                            0, 0);
+    grid(dosing)->addWidget(make_button(ui_text("Стоп дозирования"), QStringLiteral("stopdosing"),
+                                        dosing, [this] { stopdosing(); }),
+                            0, 1);
     inside->addWidget(dosing, 2, 0, 1, 4);
     inside->addWidget(create_calibration(settings), 3, 0, 1, 4);
 
@@ -88,7 +87,7 @@ void Tab5::create_doser_param() {
 }
 
 QWidget* Tab5::create_state() {
-    auto* frame = make_frame(QStringLiteral("Текущее состояние"), this);
+    auto* frame = make_frame(ui_text("Текущее состояние"), this);
     auto* layout = grid(frame);
     struct Pair {
         QString caption, name;
@@ -96,41 +95,37 @@ QWidget* Tab5::create_state() {
         QLineEdit** t;
     };
     const Pair pairs[] = {
-        {QStringLiteral("Заданная доза:"), QStringLiteral("given_dose"), &given_dose_m3,
-         &given_dose_t},
-        {QStringLiteral("Набранная доза:"), QStringLiteral("dialed_dose"), &dialed_dose_m3,
+        {ui_text("Заданная доза:"), QStringLiteral("given_dose"), &given_dose_m3, &given_dose_t},
+        {ui_text("Набранная доза:"), QStringLiteral("dialed_dose"), &dialed_dose_m3,
          &dialed_dose_t},
     };
     int row = 0;
     for (const Pair& pair : pairs) {
         auto* caption = new QLabel(pair.caption, frame);
         layout->addWidget(caption, row, 0);
-        *pair.m3 =
-            add_value(layout, row, 1, pair.name + "_m3", pair.caption, QStringLiteral("м3"), frame);
-        *pair.t =
-            add_value(layout, row, 3, pair.name + "_t", pair.caption, QStringLiteral("т"), frame);
+        *pair.m3 = add_value(layout, row, 1, pair.name + "_m3", pair.caption, ui_text("м3"), frame);
+        *pair.t = add_value(layout, row, 3, pair.name + "_t", pair.caption, ui_text("т"), frame);
         caption->setBuddy(*pair.m3);
         ++row;
     }
-    layout->addWidget(new QLabel(QStringLiteral("Время накопления:"), frame), row, 0);
+    layout->addWidget(new QLabel(ui_text("Время накопления:"), frame), row, 0);
     accumulation_time = add_value(layout, row, 1, QStringLiteral("accumulation_time"),
-                                  QStringLiteral("Время накопления:"), QStringLiteral("с"), frame);
+                                  ui_text("Время накопления:"), ui_text("с"), frame);
     ++row;
 
     accumulation_time_status =
         make_display(QStringLiteral("accumulation_time_status"), dosing_state_texts()[0], frame);
-    layout->addWidget(
-        label_for(accumulation_time_status, QStringLiteral("Состояние дозирования:"), frame), row,
-        0);
+    layout->addWidget(label_for(accumulation_time_status, ui_text("Состояние дозирования:"), frame),
+                      row, 0);
     layout->addWidget(accumulation_time_status, row, 1, 1, 4);
     ++row;
 
-    startread_button = make_button(QStringLiteral("Старт чтения"), QStringLiteral("startread"),
-                                   frame, [this] { startread(); });
+    startread_button = make_button(ui_text("Старт чтения"), QStringLiteral("startread"), frame,
+                                   [this] { startread(); });
     // a stop sends nothing: it acts at once, ahead of the queue, and withdraws a start
     // still waiting there
     stopread_button =
-        make_button(QStringLiteral("Стоп чтения"), QStringLiteral("stopread"), frame, nullptr);
+        make_button(ui_text("Стоп чтения"), QStringLiteral("stopread"), frame, nullptr);
     connect(stopread_button, &QPushButton::clicked, this, [this] { stopread(); });
     layout->addWidget(startread_button, row, 0, 1, 2);
     layout->addWidget(stopread_button, row, 2, 1, 3);
@@ -138,7 +133,7 @@ QWidget* Tab5::create_state() {
 }
 
 QWidget* Tab5::create_dose_list(QWidget* parent) {
-    auto* frame = make_frame(QStringLiteral("Список доз"), parent);
+    auto* frame = make_frame(ui_text("Список доз"), parent);
     auto* layout = grid(frame);
     for (int index = 0; index < 16; ++index) {
         const int n = index + 1;
@@ -148,33 +143,34 @@ QWidget* Tab5::create_dose_list(QWidget* parent) {
             new Lamp(QStringLiteral("lamp_dose%1").arg(n), choosed_dose_list[index], frame);
         doses[index] = make_entry(QStringLiteral("dose%1").arg(n), initial_number, frame);
         register_tip(doses[index], {dose_regs[index]});
-        const QString text = QStringLiteral("Доза №%1, %2").arg(n).arg(index < 8 ? "м3" : "т");
+        const QString text =
+            ui_text("Доза №%1, %2").arg(n).arg(index < 8 ? ui_text("м3") : ui_text("т"));
         layout->addWidget(lamps[index], row, column);
         layout->addWidget(label_for(doses[index], text, frame), row, column + 1);
         layout->addWidget(doses[index], row, column + 2);
     }
-    layout->addWidget(make_button(QStringLiteral("Запись"), QStringLiteral("entrychooseddose1"),
-                                  frame, [this] { entrychooseddose1(); }),
+    layout->addWidget(make_button(ui_text("Запись"), QStringLiteral("entrychooseddose1"), frame,
+                                  [this] { entrychooseddose1(); }),
                       8, 1, 1, 2);
-    layout->addWidget(make_button(QStringLiteral("Запись"), QStringLiteral("entrychooseddose2"),
-                                  frame, [this] { entrychooseddose2(); }),
+    layout->addWidget(make_button(ui_text("Запись"), QStringLiteral("entrychooseddose2"), frame,
+                                  [this] { entrychooseddose2(); }),
                       8, 4, 1, 2);
     return frame;
 }
 
 QWidget* Tab5::create_calibration(QWidget* parent) {
-    auto* frame = make_frame(QStringLiteral("Калибровка дозатора"), parent);
+    auto* frame = make_frame(ui_text("Калибровка дозатора"), parent);
     auto* layout = grid(frame);
     calibration = make_list(QStringLiteral("calibration"), calibration_list, 0, frame);
-    layout->addWidget(label_for(calibration, QStringLiteral("Калибровка"), frame), 0, 0);
+    layout->addWidget(label_for(calibration, ui_text("Калибровка"), frame), 0, 0);
     layout->addWidget(calibration, 0, 1);
-    layout->addWidget(make_button(QStringLiteral("Запись"), QStringLiteral("entrycalibration"),
-                                  frame, [this] { entrycalibration(); }),
+    layout->addWidget(make_button(ui_text("Запись"), QStringLiteral("entrycalibration"), frame,
+                                  [this] { entrycalibration(); }),
                       0, 2);
     fact_value = make_entry(QStringLiteral("fact_value"), initial_number, frame);
-    layout->addWidget(label_for(fact_value, QStringLiteral("Фактический объем,м3"), frame), 1, 0);
+    layout->addWidget(label_for(fact_value, ui_text("Фактический объем,м3"), frame), 1, 0);
     layout->addWidget(fact_value, 1, 1);
-    layout->addWidget(make_button(QStringLiteral("Запись"), QStringLiteral("entryfactvalue"), frame,
+    layout->addWidget(make_button(ui_text("Запись"), QStringLiteral("entryfactvalue"), frame,
                                   [this] { entryfactvalue(); }),
                       1, 2);
     return frame;
@@ -187,7 +183,7 @@ void Tab5::startread() {
     // behind it, and a "Стоп чтения" pressed meanwhile withdraws it
     const int asked = ++start_asked_;
     run_command(
-        QStringLiteral("Старт чтения"), this,
+        ui_text("Старт чтения"), this,
         [this, asked] {
             if (closing_ || asked != start_asked_ || config::flag_read_doser == 1) return;
             stopread_button->setEnabled(true);
@@ -305,7 +301,7 @@ bool Tab5::show_choosed_dose(const IntRead& read) {
 }
 
 void Tab5::entrychooseddose() {
-    talk(QStringLiteral("Запись выбранной дозы"), [this] {
+    talk(ui_text("Запись выбранной дозы"), [this] {
         for (Lamp* lamp : lamps) lamp->setColor(LampColor::grey);
         const long long index = choosed_dose_list.indexOf(choosed_dose->currentText());
         write_discrete(index, choosed_dose_reg);
@@ -314,7 +310,7 @@ void Tab5::entrychooseddose() {
 }
 
 void Tab5::entryreadall() {
-    talk(QStringLiteral("Прочитать всё"), [this] {
+    talk(ui_text("Прочитать всё"), [this] {
         sequence_total(19);
         const BlockReads blocks(doser_read_all_plan());
         for (Lamp* lamp : lamps) lamp->setColor(LampColor::grey);
@@ -327,12 +323,11 @@ void Tab5::entryreadall() {
 }
 
 void Tab5::write_presets(int first) {
-    talk(first == 0 ? QStringLiteral("Запись доз 1–8") : QStringLiteral("Запись доз 9–16"),
-         [this, first] {
-             sequence_total(8);
-             for (int index = first; index < first + 8; ++index)
-                 write_entry(doses[index], dose_regs[index]);
-         });
+    talk(first == 0 ? ui_text("Запись доз 1–8") : ui_text("Запись доз 9–16"), [this, first] {
+        sequence_total(8);
+        for (int index = first; index < first + 8; ++index)
+            write_entry(doses[index], dose_regs[index]);
+    });
 }
 
 void Tab5::entrychooseddose1() { write_presets(0); }
@@ -340,21 +335,21 @@ void Tab5::entrychooseddose1() { write_presets(0); }
 void Tab5::entrychooseddose2() { write_presets(8); }
 
 void Tab5::startdosing() {
-    talk(QStringLiteral("Старт дозирования"), [] { write_discrete(1LL, dosing_command_reg); });
+    talk(ui_text("Старт дозирования"), [] { write_discrete(1LL, dosing_command_reg); });
 }
 
 void Tab5::stopdosing() {
-    talk(QStringLiteral("Стоп дозирования"), [] { write_discrete(0LL, dosing_command_reg); });
+    talk(ui_text("Стоп дозирования"), [] { write_discrete(0LL, dosing_command_reg); });
 }
 
 void Tab5::entrycalibration() {
-    talk(QStringLiteral("Запись калибровки дозатора"), [this] {
+    talk(ui_text("Запись калибровки дозатора"), [this] {
         const long long value = calibration_list.indexOf(calibration->currentText());
         write_discrete(value, doser_calibration_reg);
     });
 }
 
 void Tab5::entryfactvalue() {
-    talk(QStringLiteral("Запись фактического объема"),
+    talk(ui_text("Запись фактического объема"),
          [this] { write_entry(fact_value, fact_value_reg); });
 }

@@ -5,31 +5,33 @@
 #include <QVBoxLayout>
 
 #include "link/registers.h"
+#include "link/ui_text.h"
 
 namespace {
 
-const QString manual_block_only = QStringLiteral("(доступна только ручная блокировка)");
+QString manual_block_only() { return ui_text("(доступна только ручная блокировка)"); }
 
 // The display lines' quantity codes; the first line has no button for 4 to 9, 14, 15.
 const QList<std::pair<int, QString>> first_string_buttons = {
     {0, "Q"}, {1, "Vsum"}, {2, "V-"}, {3, "V+"}, {10, "Qm"}, {11, "Msum"}, {12, "M+"}, {13, "M-"}};
-const QList<std::pair<int, QString>> second_string_buttons = {
-    {0, "Q"},
-    {1, "Vsum"},
-    {2, "V-"},
-    {3, "V+"},
-    {4, QStringLiteral("Нет")},
-    {5, QStringLiteral("время наработки")},
-    {6, QStringLiteral("% расход")},
-    {7, QStringLiteral("ошибка")},
-    {8, QStringLiteral("R измеренное")},
-    {9, QStringLiteral("V набр. дозы")},
-    {10, "Qm"},
-    {11, "Msum"},
-    {12, "M+"},
-    {13, "M-"},
-    {14, QStringLiteral("M набр. дозы")},
-    {15, QStringLiteral("Qср. польз.")}};
+QList<std::pair<int, QString>> second_string_buttons() {
+    return QList<std::pair<int, QString>>{{0, "Q"},
+                                          {1, "Vsum"},
+                                          {2, "V-"},
+                                          {3, "V+"},
+                                          {4, ui_text("Нет")},
+                                          {5, ui_text("время наработки")},
+                                          {6, ui_text("% расход")},
+                                          {7, ui_text("ошибка")},
+                                          {8, ui_text("R измеренное")},
+                                          {9, ui_text("V набр. дозы")},
+                                          {10, "Qm"},
+                                          {11, "Msum"},
+                                          {12, "M+"},
+                                          {13, "M-"},
+                                          {14, ui_text("M набр. дозы")},
+                                          {15, ui_text("Qср. польз.")}};
+}
 // Codes the meter takes for each line, buttons or not.
 constexpr int first_string_top = 14;
 constexpr int second_string_top = 19;
@@ -41,9 +43,9 @@ Tab4::Tab4(QWidget* parent) : QFrame(parent) { create_cont(); }
 void Tab4::create_cont() {
     auto* page = new QGridLayout(this);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(make_button(QStringLiteral("Прочитать всё"), QStringLiteral("readall"), this,
+    buttons->addWidget(make_button(ui_text("Прочитать всё"), QStringLiteral("readall"), this,
                                    [this] { readall(); }));
-    buttons->addWidget(make_button(QStringLiteral("Записать всё"), QStringLiteral("writeall"), this,
+    buttons->addWidget(make_button(ui_text("Записать всё"), QStringLiteral("writeall"), this,
                                    [this] { writeall(); }));
     buttons->addStretch(1);
     page->addLayout(buttons, 0, 0, 1, 2);
@@ -77,7 +79,7 @@ void Tab4::create_cont() {
 }
 
 QWidget* Tab4::create_display() {
-    auto* frame = make_frame(QStringLiteral("Настройка индикации"), this);
+    auto* frame = make_frame(ui_text("Настройка индикации"), this);
     QGridLayout* form = grid(frame);
     // A radio frame with its write button beside the buttons.
     auto choice_frame = [&](RadioChoice*& choice, const QString& title, const QString& name,
@@ -89,40 +91,35 @@ QWidget* Tab4::create_display() {
                              0, 1, static_cast<int>(values.size()), 1, Qt::AlignTop);
         return box;
     };
-    const QString write_text = QStringLiteral("Запись");
+    const QString write_text = ui_text("Запись");
     auto* units = new QVBoxLayout;
+    units->addWidget(choice_frame(enabled_Flow_units, ui_text("Единицы измерения расхода"),
+                                  QStringLiteral("enabled_Flow_units"),
+                                  {{0, ui_text("л/мин (кг/мин)")}, {1, ui_text("м3/ч (т/ч)")}},
+                                  write_text, QStringLiteral("entryFlowunits"),
+                                  &Tab4::entryFlowunits));
     units->addWidget(
-        choice_frame(enabled_Flow_units, QStringLiteral("Единицы измерения расхода"),
-                     QStringLiteral("enabled_Flow_units"),
-                     {{0, QStringLiteral("л/мин (кг/мин)")}, {1, QStringLiteral("м3/ч (т/ч)")}},
-                     write_text, QStringLiteral("entryFlowunits"), &Tab4::entryFlowunits));
-    units->addWidget(choice_frame(enabled_Volume_units, QStringLiteral("Единицы измерения объема"),
-                                  QStringLiteral("enabled_Volume_units"),
-                                  {{0, QStringLiteral("м3 (тонны)")},
-                                   {1, QStringLiteral("л (кг)")},
-                                   {2, QStringLiteral("дл (дк)")}},
-                                  write_text, QStringLiteral("entryVolumeunits"),
-                                  &Tab4::entryVolumeunits));
-    units->addWidget(
-        choice_frame(enabled_Resist_units, QStringLiteral("Единицы измерения сопротивления"),
-                     QStringLiteral("enabled_Resist_units"),
-                     {{0, QStringLiteral("КОм")}, {1, QStringLiteral("Ом")}}, write_text,
-                     QStringLiteral("entryResisteunits"), &Tab4::entryResisteunits));
+        choice_frame(enabled_Volume_units, ui_text("Единицы измерения объема"),
+                     QStringLiteral("enabled_Volume_units"),
+                     {{0, ui_text("м3 (тонны)")}, {1, ui_text("л (кг)")}, {2, ui_text("дл (дк)")}},
+                     write_text, QStringLiteral("entryVolumeunits"), &Tab4::entryVolumeunits));
+    units->addWidget(choice_frame(enabled_Resist_units, ui_text("Единицы измерения сопротивления"),
+                                  QStringLiteral("enabled_Resist_units"),
+                                  {{0, ui_text("КОм")}, {1, ui_text("Ом")}}, write_text,
+                                  QStringLiteral("entryResisteunits"), &Tab4::entryResisteunits));
 
     auto* contrast = new QGridLayout;
     contrast_indicator =
         make_entry(QStringLiteral("contrast_indicator"), QStringLiteral("100"), frame);
-    contrast->addWidget(
-        label_for(contrast_indicator, QStringLiteral("Контрастность индикатора"), frame), 0, 0);
+    contrast->addWidget(label_for(contrast_indicator, ui_text("Контрастность индикатора"), frame),
+                        0, 0);
     contrast->addWidget(contrast_indicator, 0, 1);
     contrast->addWidget(make_button(write_text, QStringLiteral("entrycontrastindicator"), frame,
                                     [this] { entrycontrastindicator(); }),
                         0, 2);
-    contrast_range_list =
-        make_list(QStringLiteral("contrast_range_list"),
-                  {QStringLiteral("Низкий"), QStringLiteral("Высокий")}, 0, frame);
-    contrast->addWidget(label_for(contrast_range_list, QStringLiteral("Диапазон контраста"), frame),
-                        1, 0);
+    contrast_range_list = make_list(QStringLiteral("contrast_range_list"),
+                                    {ui_text("Низкий"), ui_text("Высокий")}, 0, frame);
+    contrast->addWidget(label_for(contrast_range_list, ui_text("Диапазон контраста"), frame), 1, 0);
     contrast->addWidget(contrast_range_list, 1, 1);
     contrast->addWidget(make_button(write_text, QStringLiteral("entrycontrastrange"), frame,
                                     [this] { entrycontrastrange(); }),
@@ -131,44 +128,43 @@ QWidget* Tab4::create_display() {
     units->addStretch(1);
 
     form->addLayout(units, 0, 0);
-    form->addWidget(choice_frame(enabled_first_string, QStringLiteral("Первая строка"),
+    form->addWidget(choice_frame(enabled_first_string, ui_text("Первая строка"),
                                  QStringLiteral("enabled_first_string"), first_string_buttons,
-                                 QStringLiteral("\nЗапись\n"), QStringLiteral("entryfirststring"),
+                                 ui_text("\nЗапись\n"), QStringLiteral("entryfirststring"),
                                  &Tab4::entryfirststring),
                     0, 1, Qt::AlignTop);
-    form->addWidget(choice_frame(enabled_second_string, QStringLiteral("Вторая строка"),
-                                 QStringLiteral("enabled_second_string"), second_string_buttons,
-                                 QStringLiteral("\nЗапись\n"), QStringLiteral("entrysecondstring"),
+    form->addWidget(choice_frame(enabled_second_string, ui_text("Вторая строка"),
+                                 QStringLiteral("enabled_second_string"), second_string_buttons(),
+                                 ui_text("\nЗапись\n"), QStringLiteral("entrysecondstring"),
                                  &Tab4::entrysecondstring),
                     0, 2, Qt::AlignTop);
     return frame;
 }
 
 QWidget* Tab4::create_q100() {
-    auto* frame = make_frame(QStringLiteral("Расход 100 %"), this);
+    auto* frame = make_frame(ui_text("Расход 100 %"), this);
     QGridLayout* form = grid(frame);
     Q100 = make_entry(QStringLiteral("Q100"), QStringLiteral("0.0"), frame);
-    form->addWidget(label_for(Q100, QStringLiteral("Q = 100 %, л/мин"), frame), 0, 0);
+    form->addWidget(label_for(Q100, ui_text("Q = 100 %, л/мин"), frame), 0, 0);
     form->addWidget(Q100, 0, 1);
-    form->addWidget(make_button(QStringLiteral("Запись"), QStringLiteral("entryq100"), frame,
-                                [this] { entryq100(); }),
-                    0, 2);
-    form->addWidget(new QLabel(QStringLiteral("Для расчета %-го расхода"), frame), 1, 0, 1, 3);
+    form->addWidget(
+        make_button(ui_text("Запись"), QStringLiteral("entryq100"), frame, [this] { entryq100(); }),
+        0, 2);
+    form->addWidget(new QLabel(ui_text("Для расчета %-го расхода"), frame), 1, 0, 1, 3);
     return frame;
 }
 
 QWidget* Tab4::create_block() {
-    auto* frame = make_frame(QStringLiteral("Автоматическая блокировка клавиатуры"), this);
+    auto* frame = make_frame(ui_text("Автоматическая блокировка клавиатуры"), this);
     QGridLayout* form = grid(frame);
-    block_keyboard_list =
-        make_list(QStringLiteral("block_keyboard_list"),
-                  {QStringLiteral("Запрещена"), QStringLiteral("Разрешена")}, 0, frame);
-    form->addWidget(label_for(block_keyboard_list, QStringLiteral("Блокировка"), frame), 0, 0);
+    block_keyboard_list = make_list(QStringLiteral("block_keyboard_list"),
+                                    {ui_text("Запрещена"), ui_text("Разрешена")}, 0, frame);
+    form->addWidget(label_for(block_keyboard_list, ui_text("Блокировка"), frame), 0, 0);
     form->addWidget(block_keyboard_list, 0, 1);
-    form->addWidget(make_button(QStringLiteral("Запись"), QStringLiteral("entryblockkeyboard"),
-                                frame, [this] { entryblockkeyboard(); }),
+    form->addWidget(make_button(ui_text("Запись"), QStringLiteral("entryblockkeyboard"), frame,
+                                [this] { entryblockkeyboard(); }),
                     0, 2);
-    block_keyboard_hint = new QLabel(manual_block_only, frame);
+    block_keyboard_hint = new QLabel(manual_block_only(), frame);
     block_keyboard_hint->setObjectName(QStringLiteral("block_keyboard_hint"));
     form->addWidget(block_keyboard_hint, 1, 0, 1, 3);
     return frame;
@@ -181,7 +177,7 @@ void Tab4::watch_fields() {
 
 void Tab4::change_block_keyboard() {
     block_keyboard_hint->setText(block_keyboard_list->currentIndex() == 1 ? QString()
-                                                                          : manual_block_only);
+                                                                          : manual_block_only());
 }
 
 const BlockPlan& Tab4::read_all_plan() {

@@ -10,6 +10,7 @@
 
 #include "link/registers.h"
 #include "link/sequence.h"
+#include "link/ui_text.h"
 #include "link/values.h"
 #include "meter/initialization.h"
 #include "tabs/write_outcome.h"
@@ -18,8 +19,8 @@ using namespace initialization;
 
 namespace {
 
-const QString not_initialized = QStringLiteral("!!!НЕТ!!!");
-const QString initialized = QStringLiteral("Проведена");
+QString not_initialized() { return ui_text("!!!НЕТ!!!"); }
+QString initialized() { return ui_text("Проведена"); }
 
 constexpr int rows_per_column = 17;
 constexpr int large_type = 16;
@@ -42,10 +43,11 @@ constexpr int initialization_writes = 19;
 constexpr int initialization_accesses = initialization_writes + 1 + current_value_reads;
 
 // The current values in the order they are read, as the result names them.
-const QStringList current_value_names = {
-    QStringLiteral("Диаметр"),         QStringLiteral("Серийный номер"),
-    QStringLiteral("Инициализация"),   QStringLiteral("КСИ Ех"),
-    QStringLiteral("Эталонная опора"), QStringLiteral("Текущее сопротивление")};
+QStringList current_value_names() {
+    return QStringList{ui_text("Диаметр"),         ui_text("Серийный номер"),
+                       ui_text("Инициализация"),   ui_text("КСИ Ех"),
+                       ui_text("Эталонная опора"), ui_text("Текущее сопротивление")};
+}
 
 // One write of the initialization, by the name its result gives it.
 struct Step {
@@ -80,7 +82,7 @@ struct Tab7::InitializationRun {
                 ++written;
             } else if (last_access_sent() && last_access_failure() < 100) {
                 ++unconfirmed;
-                failed << QStringLiteral("%1: не подтверждено: %2")
+                failed << ui_text("%1: не подтверждено: %2")
                               .arg(step.name, access_failure_reason(last_access_failure(), false));
             }
             throw;
@@ -93,13 +95,13 @@ struct Tab7::InitializationRun {
         }
         if (outcome.ends_run())
             link_gone = outcome.result == WriteResult::link_lost || lost()
-                            ? QStringLiteral("Связь потеряна")
-                            : QStringLiteral("Нет связи");
+                            ? ui_text("Связь потеряна")
+                            : ui_text("Нет связи");
         return link_gone.isEmpty();
     }
     // A read of the run failed: was it for want of a link?
     void after_failed_read() {
-        if (lost()) link_gone = QStringLiteral("Связь потеряна");
+        if (lost()) link_gone = ui_text("Связь потеряна");
     }
 
     // Every write made and the meter's status read back with its bit set.
@@ -109,31 +111,27 @@ struct Tab7::InitializationRun {
 
     QString text(const CurrentValues& read) const {
         QStringList lines;
-        lines << (done(read) ? QStringLiteral("Инициализация проведена")
-                  : written == initialization_writes
-                      ? QStringLiteral("Инициализация не подтверждена")
-                      : QStringLiteral("Инициализация не проведена"));
-        QString counts =
-            QStringLiteral("Записано: %1 из %2").arg(written).arg(initialization_writes);
+        lines << (done(read) ? ui_text("Инициализация проведена")
+                  : written == initialization_writes ? ui_text("Инициализация не подтверждена")
+                                                     : ui_text("Инициализация не проведена"));
+        QString counts = ui_text("Записано: %1 из %2").arg(written).arg(initialization_writes);
         if (const int refused = static_cast<int>(failed.size()) - unconfirmed)
-            counts += QStringLiteral("; не записано: %1").arg(refused);
-        if (unconfirmed) counts += QStringLiteral("; не подтверждено: %1").arg(unconfirmed);
+            counts += ui_text("; не записано: %1").arg(refused);
+        if (unconfirmed) counts += ui_text("; не подтверждено: %1").arg(unconfirmed);
         if (const int left = initialization_writes - written - static_cast<int>(failed.size()))
-            counts += QStringLiteral("; не выполнялось: %1").arg(left);
+            counts += ui_text("; не выполнялось: %1").arg(left);
         QStringList why;
         if (status_unread)
-            why << QStringLiteral(
-                "Состояние прибора не прочитано, команда инициализации не отправлена");
+            why << ui_text("Состояние прибора не прочитано, команда инициализации не отправлена");
         if (!link_gone.isEmpty()) why << link_gone;
-        if (cancelled) why << QStringLiteral("Инициализация отменена");
+        if (cancelled) why << ui_text("Инициализация отменена");
         if (!why.isEmpty()) counts += QStringLiteral(". %1.").arg(why.join(QStringLiteral(". ")));
         // a few by name, so the message stays within the page; the exchange monitor has all
         lines << counts << failed.mid(0, failures_named);
         if (failed.size() > failures_named)
-            lines << QStringLiteral("и ещё не записано: %1").arg(failed.size() - failures_named);
+            lines << ui_text("и ещё не записано: %1").arg(failed.size() - failures_named);
         if (!read.not_read.isEmpty())
-            lines
-                << QStringLiteral("Не прочитано: %1").arg(read.not_read.join(QStringLiteral(", ")));
+            lines << ui_text("Не прочитано: %1").arg(read.not_read.join(QStringLiteral(", ")));
         return lines.join('\n');
     }
 };
@@ -158,37 +156,37 @@ void Tab7::create_cont() {
     };
 
     side->addWidget(
-        make_button(QStringLiteral("Чтение текущих значений"), QStringLiteral("readcurrentvalues"),
-                    this, [this] { readcurrentvalues(); }),
+        make_button(ui_text("Чтение текущих значений"), QStringLiteral("readcurrentvalues"), this,
+                    [this] { readcurrentvalues(); }),
         row++, 0, Qt::AlignLeft);
     serial = make_entry(QStringLiteral("serial"), QStringLiteral("0"), this);
-    large_label(serial, QStringLiteral("Серийный номер"));
-    ini = make_display(QStringLiteral("ini"), not_initialized, this);
-    large_label(ini, QStringLiteral("Инициализация"));
+    large_label(serial, ui_text("Серийный номер"));
+    ini = make_display(QStringLiteral("ini"), not_initialized(), this);
+    large_label(ini, ui_text("Инициализация"));
 
-    ksi = new QCheckBox(QStringLiteral("КСИ Ех (без обычного токового выхода)"), this);
+    ksi = new QCheckBox(ui_text("КСИ Ех (без обычного токового выхода)"), this);
     ksi->setObjectName(QStringLiteral("ksi"));
     side->addWidget(ksi, row++, 0);
     auto* initialize =
-        make_button(QStringLiteral("Провести инициализацию"), QStringLiteral("entryinitialize"),
-                    this, [this] { entryinitialize(); });
+        make_button(ui_text("Провести инициализацию"), QStringLiteral("entryinitialize"), this,
+                    [this] { entryinitialize(); });
     use_large_type(initialize);
     side->addWidget(initialize, row++, 0, Qt::AlignLeft);
     result = new QLabel(this);
     result->setObjectName(QStringLiteral("initialization_result"));
-    result->setAccessibleName(QStringLiteral("Результат инициализации"));
+    result->setAccessibleName(ui_text("Результат инициализации"));
     result->setWordWrap(true);
     side->addWidget(result, row++, 0);
 
     reference_stage = make_display(QStringLiteral("reference_stage"), QStringLiteral("0"), this);
-    large_label(reference_stage, QStringLiteral("Эталонная опора"));
+    large_label(reference_stage, ui_text("Эталонная опора"));
     current_r = make_display(QStringLiteral("current_r"), QStringLiteral("0.0"), this);
-    large_label(current_r, QStringLiteral("Текущее сопротивление, кОм"));
+    large_label(current_r, ui_text("Текущее сопротивление, кОм"));
 
     indicators = {new Lamp(QStringLiteral("reference_stage_lamp"),
-                           QStringLiteral("Эталонная опора в допуске"), this, 24),
+                           ui_text("Эталонная опора в допуске"), this, 24),
                   new Lamp(QStringLiteral("current_r_lamp"),
-                           QStringLiteral("Текущее сопротивление в допуске"), this, 24)};
+                           ui_text("Текущее сопротивление в допуске"), this, 24)};
     for (Lamp* lamp : indicators) lamp->setColor(LampColor::red);
     // each lamp beside the display it judges
     side->addWidget(indicators[0], row - 3, 1);
@@ -209,7 +207,7 @@ void Tab7::create_cont() {
 }
 
 QWidget* Tab7::create_diameter() {
-    auto* frame = make_frame(QStringLiteral("Диаметр, мм"), this);
+    auto* frame = make_frame(ui_text("Диаметр, мм"), this);
     diameter_choice = new RadioChoice(this);
     diameter_choice->setObjectName(QStringLiteral("diameter"));
     for (int p = 0; p < diameter.size(); ++p) {
@@ -221,7 +219,7 @@ QWidget* Tab7::create_diameter() {
 }
 
 void Tab7::show_initialized(const IntRead& status) {
-    ini->setText((*status.value & initialized_bit) ? initialized : not_initialized);
+    ini->setText((*status.value & initialized_bit) ? initialized() : not_initialized());
 }
 
 void Tab7::readcurrentvalues() {
@@ -232,7 +230,7 @@ void Tab7::readcurrentvalues() {
 Tab7::CurrentValues Tab7::read_current_values() {
     CurrentValues read;
     // names of the reads from the first that ends the reading to the last
-    auto from = [](int step) { return current_value_names.mid(step); };
+    auto from = [](int step) { return current_value_names().mid(step); };
     IntRead read_diameter = read_16(diameter_ini_reg);
     if (!read_diameter.ok()) {
         read.not_read = from(0);
@@ -247,7 +245,7 @@ Tab7::CurrentValues Tab7::read_current_values() {
 
     const IntRead read_serial = read_discrete32(serial_reg);
     show_read(serial, read_serial);
-    if (!read_serial.ok()) read.not_read << current_value_names[1];
+    if (!read_serial.ok()) read.not_read << current_value_names()[1];
 
     IntRead status = read_discrete32_input(ini_reg);
     if (!status.ok()) {
@@ -260,7 +258,7 @@ Tab7::CurrentValues Tab7::read_current_values() {
     IntRead variant = read_discrete(ksi_reg);
     if (variant.ok() && *variant.value == ksi_ex) ksi->setChecked(true);
     if (variant.ok() && *variant.value == ksi_ordinary) ksi->setChecked(false);
-    if (!variant.ok()) read.not_read << current_value_names[3];
+    if (!variant.ok()) read.not_read << current_value_names()[3];
 
     auto reference = parse_number(read_entry(reference_stage_reg, format_float3));
     if (!reference) {
@@ -289,7 +287,7 @@ void Tab7::entryinitialize() {
     const int p = diameter_choice->value();
     sequence_total(initialization_accesses);
     // what this run shows comes from this run's own answers only
-    ini->setText(not_initialized);
+    ini->setText(not_initialized());
     reference_stage->clear();
     current_r->clear();
     for (Lamp* lamp : indicators) lamp->setColor(LampColor::grey);
@@ -298,7 +296,7 @@ void Tab7::entryinitialize() {
     InitializationRun run;
     auto finish = [&](const CurrentValues& read) {
         const bool done = run.done(read);
-        if (!done) ini->setText(not_initialized);  // the meter's own bit may say otherwise
+        if (!done) ini->setText(not_initialized());  // the meter's own bit may say otherwise
         show_result(run.text(read), done);
     };
     // per range: K of "+", K of "-", then P of "+", P of "-"

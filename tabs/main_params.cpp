@@ -8,6 +8,7 @@
 #include "link/blocks.h"
 #include "link/frames.h"
 #include "link/registers.h"
+#include "link/ui_text.h"
 #include "link/values.h"
 #include "state/config.h"
 #include "tabs/main_params_rows.h"
@@ -36,7 +37,7 @@ double decimal_value(const QString& text) {
 }
 
 QLabel* settings_absent(QWidget* parent) {
-    auto* label = new QLabel(QStringLiteral("Настройки отсутствуют") + QString(9, '\n'), parent);
+    auto* label = new QLabel(ui_text("Настройки отсутствуют") + QString(9, '\n'), parent);
     QFont font = label->font();
     font.setPointSize(12);
     label->setFont(font);
@@ -162,7 +163,7 @@ Tab2::Tab2(QWidget* parent)
       high_limit_test(QStringLiteral("high_limit_test"), QStringLiteral("0.0")),
       low_limit_test(QStringLiteral("low_limit_test"), QStringLiteral("0.0")),
       consumption_test(QStringLiteral("consumption_test"), QStringLiteral("0.0")),
-      current_status(QStringLiteral("current_status"), QStringLiteral("Без ошибок")),
+      current_status(QStringLiteral("current_status"), ui_text("Без ошибок")),
       active_level(new RadioChoice(this)),
       address_connection(QStringLiteral("address_connection"), QStringLiteral("1")),
       rts(QStringLiteral("rts"), QStringLiteral("50")),
@@ -191,31 +192,29 @@ Tab2::Tab2(QWidget* parent)
 
 void Tab2::create_base_cont1() {
     auto* page = new QVBoxLayout(this);
-    page->addWidget(make_button(QStringLiteral("Прочитать всё"), QStringLiteral("readall"), this,
+    page->addWidget(make_button(ui_text("Прочитать всё"), QStringLiteral("readall"), this,
                                 [this] { readall(); }),
                     0, Qt::AlignLeft);
 
     auto* identity = new QGridLayout;
     serial_number = make_display(QStringLiteral("serial_number"), QStringLiteral("1"), this);
-    identity->addWidget(label_for(serial_number, QStringLiteral("Серийный номер"), this, true), 0,
-                        0);
+    identity->addWidget(label_for(serial_number, ui_text("Серийный номер"), this, true), 0, 0);
     identity->addWidget(serial_number, 0, 1);
     number_object = make_entry(QStringLiteral("number_object"), QStringLiteral("1"), this);
-    identity->addWidget(label_for(number_object, QStringLiteral("Номер объекта"), this, true), 1,
-                        0);
+    identity->addWidget(label_for(number_object, ui_text("Номер объекта"), this, true), 1, 0);
     identity->addWidget(number_object, 1, 1);
     identity->addWidget(
         write_button(QStringLiteral("entrynumberobject"), this, [this] { entrynumberobject(); }), 1,
         2);
     diameter = make_display(QStringLiteral("diameter"), QStringLiteral("8"), this);
-    identity->addWidget(label_for(diameter, QStringLiteral("Диаметр"), this, true), 2, 0);
+    identity->addWidget(label_for(diameter, ui_text("Диаметр"), this, true), 2, 0);
     identity->addWidget(diameter, 2, 1);
     identity->setColumnStretch(3, 1);
     page->addLayout(identity);
 
     auto* groups = new QHBoxLayout;
     groups->addWidget(create_flow_settings(), 0, Qt::AlignTop);
-    auto* perifery = make_frame(QStringLiteral("Настройки периферии"), this);
+    auto* perifery = make_frame(ui_text("Настройки периферии"), this);
     notebook_perifery = new QTabWidget(perifery);
     notebook_perifery->setObjectName(QStringLiteral("notebook_perifery"));
     grid(perifery)->addWidget(notebook_perifery, 0, 0);
@@ -347,44 +346,41 @@ void Tab2::create_base_cont1() {
 }
 
 QWidget* Tab2::create_flow_settings() {
-    auto* frame = make_frame(QStringLiteral("Настройки измерения расхода"), this);
+    auto* frame = make_frame(ui_text("Настройки измерения расхода"), this);
     QGridLayout* form = grid(frame);
-    form->addWidget(bold_label(QStringLiteral("Настройки быстродействия:"), frame), 0, 0, 1, 3);
+    form->addWidget(bold_label(ui_text("Настройки быстродействия:"), frame), 0, 0, 1, 3);
     const_main_filter_list =
         make_list(QStringLiteral("const_main_filter_list"),
                   {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, 0, frame);
-    add_row(form, 1, const_main_filter_list, QStringLiteral("Константа основного фильтра расхода"),
+    add_row(form, 1, const_main_filter_list, ui_text("Константа основного фильтра расхода"),
             nullptr);
     number_fast_filter_list =
         make_list(QStringLiteral("number_fast_filter_list"),
                   {"3", "5", "6", "3 + доп.", "5 + доп.", "6 + доп."}, 0, frame);
-    add_row(form, 2, number_fast_filter_list, QStringLiteral("Количество быстрых фильтров"),
-            nullptr);
+    add_row(form, 2, number_fast_filter_list, ui_text("Количество быстрых фильтров"), nullptr);
     form->addWidget(write_button(
                         QStringLiteral("entryfilter"), frame, [this] { entryfilter(); },
-                        QStringLiteral("\n\nЗапись\n\n")),
+                        ui_text("\n\nЗапись\n\n")),
                     1, 2, 2, 1);
     QStringList minutes;
-    for (int m = 1; m <= 10; ++m) minutes << QStringLiteral("%1 мин").arg(m);
+    for (int m = 1; m <= 10; ++m) minutes << ui_text("%1 мин").arg(m);
     time_qsr_list = make_list(QStringLiteral("time_qsr_list"), minutes, 0, frame);
-    add_row(form, 3, time_qsr_list, QStringLiteral("Время усреднения для расчета Qср. польз."),
+    add_row(form, 3, time_qsr_list, ui_text("Время усреднения для расчета Qср. польз."),
             write_button(QStringLiteral("entryqsr"), frame, [this] { entryqsr(); }));
     form->addWidget(make_separator(frame), 4, 0, 1, 3);
 
-    form->addWidget(bold_label(QStringLiteral("Отсечки по расходу\n(в %Qнаиб.):"), frame), 5, 0, 1,
-                    3);
+    form->addWidget(bold_label(ui_text("Отсечки по расходу\n(в %Qнаиб.):"), frame), 5, 0, 1, 3);
     descending = make_entry(QStringLiteral("descending"), QStringLiteral("0.0"), frame);
-    add_row(form, 6, descending, QStringLiteral("По убыванию"), nullptr);
+    add_row(form, 6, descending, ui_text("По убыванию"), nullptr);
     ascending = make_entry(QStringLiteral("ascending"), QStringLiteral("0.0"), frame);
-    add_row(form, 7, ascending, QStringLiteral("По нарастанию"), nullptr);
+    add_row(form, 7, ascending, ui_text("По нарастанию"), nullptr);
     form->addWidget(write_button(
                         QStringLiteral("entryascending"), frame, [this] { entryascending(); },
-                        QStringLiteral("\nЗапись\n")),
+                        ui_text("\nЗапись\n")),
                     6, 2, 2, 1);
     form->addWidget(make_separator(frame), 8, 0, 1, 3);
 
-    form->addWidget(bold_label(QStringLiteral("Пользовательский \nдиапазон расхода:"), frame), 9, 0,
-                    1, 3);
+    form->addWidget(bold_label(ui_text("Пользовательский \nдиапазон расхода:"), frame), 9, 0, 1, 3);
     auto* range = new QGridLayout;
     min_consumption = make_entry(QStringLiteral("min_consumption"), QStringLiteral("0.0"), frame);
     max_consumption = make_entry(QStringLiteral("max_consumption"), QStringLiteral("0.0"), frame);
@@ -394,24 +390,23 @@ QWidget* Tab2::create_flow_settings() {
     for (QLineEdit* field : {min_consumption, max_consumption, m3ch, m3ch2})
         field->setMaximumWidth(
             field->fontMetrics().horizontalAdvance(QStringLiteral("00000.0000")));
-    range->addWidget(label_for(min_consumption, QStringLiteral("Мин. польз. расход"), frame), 0, 0);
+    range->addWidget(label_for(min_consumption, ui_text("Мин. польз. расход"), frame), 0, 0);
     range->addWidget(min_consumption, 0, 1);
-    range->addWidget(new QLabel(QStringLiteral("%Qнаиб"), frame), 0, 2);
+    range->addWidget(new QLabel(ui_text("%Qнаиб"), frame), 0, 2);
     range->addWidget(write_button(QStringLiteral("entryqmax"), frame, [this] { entryqmax(); }), 0,
                      3, 2, 1);
     range->addWidget(m3ch, 0, 4);
-    range->addWidget(new QLabel(QStringLiteral("м3/ч"), frame), 0, 5);
+    range->addWidget(new QLabel(ui_text("м3/ч"), frame), 0, 5);
     range->addWidget(write_button(QStringLiteral("entrym3ch"), frame, [this] { entrym3ch(); }), 0,
                      6, 2, 1);
-    range->addWidget(label_for(max_consumption, QStringLiteral("Макс. польз. расход"), frame), 1,
-                     0);
+    range->addWidget(label_for(max_consumption, ui_text("Макс. польз. расход"), frame), 1, 0);
     range->addWidget(max_consumption, 1, 1);
-    range->addWidget(new QLabel(QStringLiteral("%Qнаиб"), frame), 1, 2);
+    range->addWidget(new QLabel(ui_text("%Qнаиб"), frame), 1, 2);
     range->addWidget(m3ch2, 1, 4);
-    range->addWidget(new QLabel(QStringLiteral("м3/ч"), frame), 1, 5);
+    range->addWidget(new QLabel(ui_text("м3/ч"), frame), 1, 5);
     // the m³/h fields carry the row's name and their unit for a screen reader
-    m3ch->setAccessibleName(QStringLiteral("Мин. польз. расход, м3/ч"));
-    m3ch2->setAccessibleName(QStringLiteral("Макс. польз. расход, м3/ч"));
+    m3ch->setAccessibleName(ui_text("Мин. польз. расход, м3/ч"));
+    m3ch2->setAccessibleName(ui_text("Макс. польз. расход, м3/ч"));
     form->addLayout(range, 10, 0, 1, 3);
     return frame;
 }

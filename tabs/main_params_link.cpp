@@ -4,6 +4,7 @@
 
 #include "link/frames.h"
 #include "link/registers.h"
+#include "link/ui_text.h"
 #include "state/config.h"
 #include "tabs/main_params.h"
 #include "tabs/main_params_rows.h"
@@ -13,12 +14,12 @@ using namespace main_params;
 void Tab2::create_enter_rule() {
     auto* content = new QWidget;
     auto* page = new QVBoxLayout(content);
-    page->addWidget(bold_label(
-        QStringLiteral("Активный уровень на входе управления - старт/стоп дозатора"), content));
+    page->addWidget(
+        bold_label(ui_text("Активный уровень на входе управления - старт/стоп дозатора"), content));
     // The control input codes its level the other way round from the outputs.
     page->addWidget(
-        make_choice_frame(QStringLiteral("Активный уровень"), active_level,
-                          QStringLiteral("active_level"), {{0, "Высокий"}, {1, "Низкий"}}, content),
+        make_choice_frame(ui_text("Активный уровень"), active_level, QStringLiteral("active_level"),
+                          {{0, "Высокий"}, {1, "Низкий"}}, content),
         0, Qt::AlignLeft);
     page->addWidget(
         write_button(QStringLiteral("entryactivelevel"), content, [this] { entryactivelevel(); }),
@@ -31,22 +32,22 @@ void Tab2::create_connection() {
     auto* content = new QWidget;
     auto* page = new QVBoxLayout(content);
     auto* form = new QGridLayout;
-    add_row(form, 0, address_connection.make(content), QStringLiteral("Сетевой адрес"),
+    add_row(form, 0, address_connection.make(content), ui_text("Сетевой адрес"),
             write_button(QStringLiteral("entryaddressconnection"), content,
                          [this] { entryaddressconnection(); }));
-    add_row(form, 1, rts.make(content), QStringLiteral("Задержка RTS, мс"),
+    add_row(form, 1, rts.make(content), ui_text("Задержка RTS, мс"),
             write_button(QStringLiteral("entryrts"), content, [this] { entryrts(); }));
-    add_row(form, 2, rate_list.make(content), QStringLiteral("Скорость бод"),
+    add_row(form, 2, rate_list.make(content), ui_text("Скорость бод"),
             write_button(QStringLiteral("entryrate"), content, [this] { entryrate(); }));
-    add_row(form, 3, delay.make(content), QStringLiteral("М/б задержка, мс"),
+    add_row(form, 3, delay.make(content), ui_text("М/б задержка, мс"),
             write_button(QStringLiteral("entrydelay"), content, [this] { entrydelay(); }));
     form->addWidget(make_separator(content), 4, 0, 1, 3);
-    add_row(form, 5, protocol_list.make(content), QStringLiteral("Протокол"),
+    add_row(form, 5, protocol_list.make(content), ui_text("Протокол"),
             write_button(QStringLiteral("entryprotocol"), content, [this] { entryprotocol(); }));
     form->addWidget(make_separator(content), 6, 0, 1, 3);
     form->addWidget(
-        make_button(QStringLiteral("Сброс настроек связи по умолчанию"),
-                    QStringLiteral("resetsettings"), content, [this] { resetsettings(); }),
+        make_button(ui_text("Сброс настроек связи по умолчанию"), QStringLiteral("resetsettings"),
+                    content, [this] { resetsettings(); }),
         7, 0, 1, 3, Qt::AlignLeft);
     reset_status = new QLabel(reset_status_text, content);
     reset_status->setObjectName(QStringLiteral("reset_status"));
@@ -62,23 +63,22 @@ void Tab2::create_hart() {
     auto* page = new QVBoxLayout(content);
     auto* form = new QGridLayout;
     add_row(
-        form, 0, short_adress.make(content), QStringLiteral("Короткий адрес HART"),
+        form, 0, short_adress.make(content), ui_text("Короткий адрес HART"),
         write_button(QStringLiteral("writeshortadress"), content, [this] { writeshortadress(); }));
-    add_row(form, 1, current_formulation_list.make(content), QStringLiteral("Формирование тока"),
+    add_row(form, 1, current_formulation_list.make(content), ui_text("Формирование тока"),
             write_button(QStringLiteral("writecurrentformulation"), content,
                          [this] { writecurrentformulation(); }));
-    add_row(form, 2, time_current.make(content), QStringLiteral("Время установления тока, сек"),
-            nullptr);
-    add_row(form, 3, fix_current.make(content), QStringLiteral("Фиксированный ток, мА"), nullptr);
-    add_row(form, 4, q_low.make(content), QStringLiteral("Qнижн. (для 4 мА), м3/ч"), nullptr);
-    add_row(form, 5, q_high.make(content), QStringLiteral("Qверх. (для 20 мА), м3/ч"), nullptr);
+    add_row(form, 2, time_current.make(content), ui_text("Время установления тока, сек"), nullptr);
+    add_row(form, 3, fix_current.make(content), ui_text("Фиксированный ток, мА"), nullptr);
+    add_row(form, 4, q_low.make(content), ui_text("Qнижн. (для 4 мА), м3/ч"), nullptr);
+    add_row(form, 5, q_high.make(content), ui_text("Qверх. (для 20 мА), м3/ч"), nullptr);
     form->addWidget(write_button(
                         QStringLiteral("writeparams"), content, [this] { writeparams(); },
-                        QStringLiteral("\n\n\nЗапись\n\n\n")),
+                        ui_text("\n\n\nЗапись\n\n\n")),
                     2, 2, 4, 1);
-    add_row(form, 6, test_mode_hart_list.make(content), QStringLiteral("Тестовый режим"),
+    add_row(form, 6, test_mode_hart_list.make(content), ui_text("Тестовый режим"),
             write_button(QStringLiteral("writetestmode"), content, [this] { writetestmode(); }));
-    add_row(form, 7, test_consumption.make(content), QStringLiteral("Тестовый расход, м3/ч"),
+    add_row(form, 7, test_consumption.make(content), ui_text("Тестовый расход, м3/ч"),
             write_button(QStringLiteral("clickwritetestconsumption"), content,
                          [this] { clickwritetestconsumption(); }));
     page->addLayout(form);
@@ -127,13 +127,13 @@ void Tab2::resetsettings() {
     // No echo is no failure: a meter may restart its link before it answers.
     switch (send_link_reset()) {
         case LinkReset::confirmed:
-            show_reset_status(QStringLiteral("Сброс отправлен, прибор подтвердил"));
+            show_reset_status(ui_text("Сброс отправлен, прибор подтвердил"));
             break;
         case LinkReset::unconfirmed:
-            show_reset_status(QStringLiteral("Сброс отправлен, прибор не подтвердил"));
+            show_reset_status(ui_text("Сброс отправлен, прибор не подтвердил"));
             break;
         case LinkReset::not_sent:
-            show_reset_status(QStringLiteral("Сброс не отправлен: нет связи"));
+            show_reset_status(ui_text("Сброс не отправлен: нет связи"));
             break;
     }
 }

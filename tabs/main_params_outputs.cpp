@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "link/registers.h"
+#include "link/ui_text.h"
 #include "link/values.h"
 #include "state/config.h"
 #include "tabs/main_params.h"
@@ -39,9 +40,9 @@ const QList<std::pair<int, QString>> current_links = {{0, "Нет"}, {1, "Рас
 const QStringList current_states = {"Без ошибок", "Знач.>ВГ", "Знач.<НГ"};
 
 // Label texts: KP in Latin letters; КР in Cyrillic with a Latin m.
-const QString kp_text = QStringLiteral("Коэфф. KP, имп/л");
-const QString kpm_text = QStringLiteral("Коэфф. КРm, имп/кг");
-const QString max_flow_text = QStringLiteral("Макс. расход л/мин");
+QString kp_text() { return ui_text("Коэфф. KP, имп/л"); }
+QString kpm_text() { return ui_text("Коэфф. КРm, имп/кг"); }
+QString max_flow_text() { return ui_text("Макс. расход л/мин"); }
 
 constexpr int high_level_bit = 128;
 constexpr int type_mask = 3;
@@ -108,9 +109,9 @@ void Tab2::create_uv(UniversalOutput& uv) {
     auto* columns = new QHBoxLayout(content);
 
     auto* left = new QVBoxLayout;
-    left->addWidget(make_choice_frame(QStringLiteral("Тип выхода"), uv.type, "type_" + n,
-                                      output_types, content));
-    left->addWidget(make_choice_frame(QStringLiteral("Активный уровень"), uv.level, "level_" + n,
+    left->addWidget(
+        make_choice_frame(ui_text("Тип выхода"), uv.type, "type_" + n, output_types, content));
+    left->addWidget(make_choice_frame(ui_text("Активный уровень"), uv.level, "level_" + n,
                                       {{0, "Низкий"}, {1, "Высокий"}}, content));
     left->addWidget(write_button("write" + n, content, [this, &uv] { write_type_and_level(uv); }),
                     0, Qt::AlignLeft);
@@ -126,7 +127,7 @@ QWidget* Tab2::create_uv_type_group(UniversalOutput& uv, QWidget* parent) {
     const int type = uv.type->value();
     if (type == 1) {
         auto* frame =
-            make_choice_frame(QStringLiteral("Логический"), uv.event, "event_" + n, events, parent);
+            make_choice_frame(ui_text("Логический"), uv.event, "event_" + n, events, parent);
         grid(frame)->addWidget(
             write_button("entryevent" + n, frame,
                          [this, &uv] { write_choice(uv.event, uv.connection_reg); }),
@@ -134,23 +135,23 @@ QWidget* Tab2::create_uv_type_group(UniversalOutput& uv, QWidget* parent) {
         return frame;
     }
     if (type == 2) {
-        auto* frame = make_frame(QStringLiteral("Импульсный"), parent);
+        auto* frame = make_frame(ui_text("Импульсный"), parent);
         QGridLayout* form = grid(frame);
-        add_row(form, 0, uv.period_impulse.make(frame), QStringLiteral("Период импульсов, мс"),
+        add_row(form, 0, uv.period_impulse.make(frame), ui_text("Период импульсов, мс"),
                 write_button("entryperiodimpulse" + n, frame,
                              [this, &uv] { write_16(uv.period_impulse, uv.period_impulse_reg); }));
-        add_row(form, 1, uv.koe_kp.make(frame), kp_text,
+        add_row(form, 1, uv.koe_kp.make(frame), kp_text(),
                 write_button("entrykoekp" + n, frame,
                              [this, &uv] { write_float(uv.koe_kp, uv.koe_kp_reg); }));
-        add_row(form, 2, uv.koe_kpm.make(frame), kpm_text,
+        add_row(form, 2, uv.koe_kpm.make(frame), kpm_text(),
                 write_button("entrykoekpm" + n, frame,
                              [this, &uv] { write_float(uv.koe_kpm, uv.koe_kpm_reg); }));
-        add_row(form, 3, uv.max_consumption_lmin.make(frame), max_flow_text,
+        add_row(form, 3, uv.max_consumption_lmin.make(frame), max_flow_text(),
                 write_button("entrymaxconsumptionlmin" + n, frame, [this, &uv] {
                     write_float(uv.max_consumption_lmin, uv.max_consumption_lmin_reg);
                 }));
-        form->addWidget(make_choice_frame(QStringLiteral("Связь"), uv.impulse_link,
-                                          "impulse_link_" + n, impulse_links, frame),
+        form->addWidget(make_choice_frame(ui_text("Связь"), uv.impulse_link, "impulse_link_" + n,
+                                          impulse_links, frame),
                         4, 0, 1, 3);
         form->addWidget(
             write_button("entryimpuls" + n, frame,
@@ -159,35 +160,35 @@ QWidget* Tab2::create_uv_type_group(UniversalOutput& uv, QWidget* parent) {
         return frame;
     }
     if (type == 3) {
-        auto* frame = make_frame(QStringLiteral("Частотный"), parent);
+        auto* frame = make_frame(ui_text("Частотный"), parent);
         QGridLayout* form = grid(frame);
-        add_row(form, 0, uv.max_frequence.make(frame), QStringLiteral("Максимальная частота"),
+        add_row(form, 0, uv.max_frequence.make(frame), ui_text("Максимальная частота"),
                 write_button("entrymaxfrequence" + n, frame,
                              [this, &uv] { write_16(uv.max_frequence, uv.max_frequence_reg); }));
-        add_row(form, 1, uv.emergency_frequence.make(frame), QStringLiteral("Аварийная частота"),
+        add_row(form, 1, uv.emergency_frequence.make(frame), ui_text("Аварийная частота"),
                 write_button("entryemergencyfrequence" + n, frame, [this, &uv] {
                     write_16(uv.emergency_frequence, uv.emergency_frequence_reg);
                 }));
-        add_row(form, 2, uv.freq_koe_kp.make(frame), kp_text,
+        add_row(form, 2, uv.freq_koe_kp.make(frame), kp_text(),
                 write_button("freqentrykoekp" + n, frame,
                              [this, &uv] { write_float(uv.freq_koe_kp, uv.koe_kp_reg); }));
-        add_row(form, 3, uv.freq_koe_kpm.make(frame), kpm_text,
+        add_row(form, 3, uv.freq_koe_kpm.make(frame), kpm_text(),
                 write_button("freqentrykoekpm" + n, frame,
                              [this, &uv] { write_float(uv.freq_koe_kpm, uv.koe_kpm_reg); }));
-        add_row(form, 4, uv.freq_max_consumption_lmin.make(frame), max_flow_text,
+        add_row(form, 4, uv.freq_max_consumption_lmin.make(frame), max_flow_text(),
                 write_button("freqentrymaxconsumptionlmin" + n, frame, [this, &uv] {
                     write_float(uv.freq_max_consumption_lmin, uv.max_consumption_lmin_reg);
                 }));
-        form->addWidget(make_choice_frame(QStringLiteral("Связь"), uv.freq_link, "freq_link_" + n,
-                                          freq_links, frame),
-                        5, 0, 1, 3);
+        form->addWidget(
+            make_choice_frame(ui_text("Связь"), uv.freq_link, "freq_link_" + n, freq_links, frame),
+            5, 0, 1, 3);
         form->addWidget(
             write_button("entryfreq" + n, frame,
                          [this, &uv] { write_choice(uv.freq_link, uv.connection_reg); }),
             6, 0, Qt::AlignLeft);
         return frame;
     }
-    auto* frame = make_frame(QStringLiteral("Отключен"), parent);
+    auto* frame = make_frame(ui_text("Отключен"), parent);
     grid(frame)->addWidget(settings_absent(frame), 0, 0);
     return frame;
 }
@@ -239,13 +240,12 @@ void Tab2::write_float(const KeptEntry& field, int reference) { write_entry(fiel
 void Tab2::create_testuv() {
     auto* content = new QWidget;
     auto* page = new QVBoxLayout(content);
-    page->addWidget(
-        bold_label(QStringLiteral("Тест универсальных выходов в частотном режиме:"), content));
+    page->addWidget(bold_label(ui_text("Тест универсальных выходов в частотном режиме:"), content));
     auto* form = new QGridLayout;
-    add_row(form, 0, test_mode.make(content), QStringLiteral("Тестовый режим"),
+    add_row(form, 0, test_mode.make(content), ui_text("Тестовый режим"),
             write_button(QStringLiteral("entrytestmode"), content, [this] { entrytestmode(); }));
-    add_row(form, 1, f1.make(content), QStringLiteral("F1, Гц"), nullptr);
-    add_row(form, 2, f2.make(content), QStringLiteral("F2, Гц"), nullptr);
+    add_row(form, 1, f1.make(content), ui_text("F1, Гц"), nullptr);
+    add_row(form, 2, f2.make(content), ui_text("F2, Гц"), nullptr);
     form->addWidget(write_button(QStringLiteral("entryf12"), content, [this] { entryf12(); }), 1, 2,
                     2, 1);
     page->addLayout(form);
@@ -273,10 +273,10 @@ void Tab2::create_current_exit() {
     auto* content = new QWidget;
     auto* columns = new QHBoxLayout(content);
     auto* left = new QVBoxLayout;
-    left->addWidget(make_choice_frame(QStringLiteral("Диапазон работы"), range_work,
+    left->addWidget(make_choice_frame(ui_text("Диапазон работы"), range_work,
                                       QStringLiteral("range_work"),
                                       {{0, "0-5 mA"}, {1, "0-20 mA"}, {2, "4-20 mA"}}, content));
-    left->addWidget(make_choice_frame(QStringLiteral("Связь"), connection_current,
+    left->addWidget(make_choice_frame(ui_text("Связь"), connection_current,
                                       QStringLiteral("connection_current"), current_links,
                                       content));
     left->addWidget(
@@ -293,44 +293,43 @@ void Tab2::create_current_exit() {
 QWidget* Tab2::create_current_link_group(QWidget* parent) {
     const int link = connection_current->value();
     if (link == 1) {
-        auto* frame = make_frame(QStringLiteral("Расход"), parent);
+        auto* frame = make_frame(ui_text("Расход"), parent);
         QGridLayout* form = grid(frame);
-        add_row(form, 0, smoothing_constant.make(frame), QStringLiteral("Константа сглаживания"),
+        add_row(form, 0, smoothing_constant.make(frame), ui_text("Константа сглаживания"),
                 write_button(QStringLiteral("entrysmoothing_constant"), frame,
                              [this] { entrysmoothing_constant(); }));
-        add_row(form, 1, high_limit.make(frame), QStringLiteral("Верхний предел, л/мин"),
+        add_row(form, 1, high_limit.make(frame), ui_text("Верхний предел, л/мин"),
                 write_button(QStringLiteral("entryentryhighlimit"), frame,
                              [this] { entryentryhighlimit(); }));
         add_row(
-            form, 2, low_limit.make(frame), QStringLiteral("Нижний предел, л/мин"),
+            form, 2, low_limit.make(frame), ui_text("Нижний предел, л/мин"),
             write_button(QStringLiteral("entrylow_limit"), frame, [this] { entrylow_limit(); }));
-        add_row(form, 3, high_limitkg.make(frame), QStringLiteral("Верхний предел, кг/мин"),
+        add_row(form, 3, high_limitkg.make(frame), ui_text("Верхний предел, кг/мин"),
                 write_button(QStringLiteral("entryhighlimitkg"), frame,
                              [this] { entryhighlimitkg(); }));
         add_row(
-            form, 4, low_limitkg.make(frame), QStringLiteral("Нижний предел, кг/мин"),
+            form, 4, low_limitkg.make(frame), ui_text("Нижний предел, кг/мин"),
             write_button(QStringLiteral("entrylowlimitkg"), frame, [this] { entrylowlimitkg(); }));
-        add_row(form, 5, current_status.make(frame, true), QStringLiteral("Текущее состояние"),
-                nullptr);
+        add_row(form, 5, current_status.make(frame, true), ui_text("Текущее состояние"), nullptr);
         return frame;
     }
     if (link == 2) {
-        auto* frame = make_frame(QStringLiteral("Тест"), parent);
+        auto* frame = make_frame(ui_text("Тест"), parent);
         QGridLayout* form = grid(frame);
-        add_row(form, 0, high_limit_test.make(frame), QStringLiteral("Верхний предел, л/мин"),
+        add_row(form, 0, high_limit_test.make(frame), ui_text("Верхний предел, л/мин"),
                 write_button(QStringLiteral("entryhighlimittest"), frame,
                              [this] { entryhighlimittest(); }));
-        add_row(form, 1, low_limit_test.make(frame), QStringLiteral("Нижний предел, л/мин"),
+        add_row(form, 1, low_limit_test.make(frame), ui_text("Нижний предел, л/мин"),
                 write_button(QStringLiteral("entrylowlimittest"), frame,
                              [this] { entrylowlimittest(); }));
         // the c of "Теcтовый" is a Latin letter
-        add_row(form, 2, consumption_test.make(frame), QStringLiteral("Теcтовый расход, л/мин"),
+        add_row(form, 2, consumption_test.make(frame), ui_text("Теcтовый расход, л/мин"),
                 write_button(QStringLiteral("entryconsumptiontest"), frame,
                              [this] { entryconsumptiontest(); }));
         for (int row = 3; row < 7; ++row) form->addWidget(new QLabel(frame), row, 0);
         return frame;
     }
-    auto* frame = make_frame(QStringLiteral("Нет"), parent);
+    auto* frame = make_frame(ui_text("Нет"), parent);
     grid(frame)->addWidget(settings_absent(frame), 0, 0);
     return frame;
 }

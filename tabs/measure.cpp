@@ -9,13 +9,14 @@
 
 #include "link/registers.h"
 #include "link/traffic.h"
+#include "link/ui_text.h"
 #include "state/config.h"
 #include "tabs/widgets.h"
 
 namespace {
 
 const QString failure_text =
-    QStringLiteral("Во время чтения возникли ошибки. Периодическое чтение остановлено.");
+    ui_text("Во время чтения возникли ошибки. Периодическое чтение остановлено.");
 
 }  // namespace
 
@@ -177,7 +178,7 @@ void Tab1::end_polling(bool failed, bool lost, bool unanswered) {
         show_states_unknown(no_link_text);
     else if (unanswered)
         show_states_unknown(no_answer_text);
-    if (failed && !closing_) QMessageBox::critical(this, QStringLiteral("Ошибка"), failure_text);
+    if (failed && !closing_) QMessageBox::critical(this, ui_text("Ошибка"), failure_text);
     start_button_->setEnabled(true);
     stop_button_->setEnabled(false);
     config::flag_stopread_measure = 0;
@@ -190,7 +191,7 @@ void Tab1::show_states_unknown(const QString& why) {
     using F = measure::Field;
     for (F state : {F::doser_state, F::initialization, F::operating_mode, F::flow_direction,
                     F::flow_range, F::reference_calibration})
-        field(state)->setText(why);
+        field(state)->setText(ui_text(why));
 }
 
 void Tab1::light(int word, long long value) {

@@ -13,6 +13,7 @@
 #include "link/network_line.h"
 #include "link/registers.h"
 #include "link/sequence.h"
+#include "link/ui_text.h"
 #include "link/values.h"
 #include "state/config.h"
 #include "tabs/widgets.h"
@@ -24,7 +25,7 @@ bool in_open_range(const std::optional<double>& v) { return v && *v > 0 && *v < 
 }  // namespace
 
 StatusLabel::StatusLabel(QWidget* parent) : QLabel(parent) {
-    setAccessibleName(QStringLiteral("Состояние соединения"));
+    setAccessibleName(ui_text("Состояние соединения"));
 }
 
 void StatusLabel::setText(const QString& text) {
@@ -36,9 +37,8 @@ void StatusLabel::setText(const QString& text) {
 
 void Tab8::show_link_lost() {
     close_connection();
-    answer_label->setText(gateway_link_
-                              ? QStringLiteral("Связь со шлюзом потеряна\nСоединение закрыто")
-                              : QStringLiteral("Порт недоступен\nСоединение закрыто"));
+    answer_label->setText(gateway_link_ ? ui_text("Связь со шлюзом потеряна\nСоединение закрыто")
+                                        : ui_text("Порт недоступен\nСоединение закрыто"));
 }
 
 bool Tab8::gateway_chosen() const { return chosen_line() == config::Line::gateway; }
@@ -65,16 +65,15 @@ Tab8::Tab8(QWidget* parent) : QFrame(parent) { create_cont(); }
 
 void Tab8::create_cont() {
     auto* page = new QVBoxLayout(this);
-    auto* version =
-        new QLabel(QStringLiteral("Версия ПО: ") + QStringLiteral(KALMIR_VERSION), this);
+    auto* version = new QLabel(ui_text("Версия ПО: ") + QStringLiteral(KALMIR_VERSION), this);
     version->setStyleSheet(QStringLiteral("color: blue"));
     page->addWidget(version);
 
-    button = new ActionButton(QStringLiteral("Соединение"), QStringLiteral("connect"), this);
+    button = new ActionButton(ui_text("Соединение"), QStringLiteral("connect"), this);
     button->action = [this] { submit(); };
     page->addWidget(button, 0, Qt::AlignLeft);
 
-    auto* params = make_frame(QStringLiteral("Параметры соединения"), this);
+    auto* params = make_frame(ui_text("Параметры соединения"), this);
     QGridLayout* form = grid(params);
     device_address = make_entry(QStringLiteral("device_address"), QStringLiteral("1"), params);
     com_port = new QComboBox(params);
@@ -93,8 +92,8 @@ void Tab8::create_cont() {
         make_entry(QStringLiteral("response_timeout"), QStringLiteral("2.0"), params);
     retries = make_entry(QStringLiteral("number_of_retries"), QStringLiteral("2"), params);
     link_line = make_list(QStringLiteral("link_line"),
-                          {QStringLiteral("COM-порт"), QStringLiteral("Сетевой шлюз (Modbus TCP)"),
-                           QStringLiteral("Преобразователь RS-485/Ethernet (RTU поверх TCP)")},
+                          {ui_text("COM-порт"), ui_text("Сетевой шлюз (Modbus TCP)"),
+                           ui_text("Преобразователь RS-485/Ethernet (RTU поверх TCP)")},
                           0, params);
     gateway_host = make_entry(QStringLiteral("gateway_host"), QString(), params);
     gateway_host->setMinimumWidth(220);  // room for a host name
@@ -106,20 +105,20 @@ void Tab8::create_cont() {
     converter_port = make_entry(QStringLiteral("converter_port"),
                                 QString::number(config::converter_port), params);
     converter_rate_note =
-        new QLabel(QStringLiteral("Скорость обмена линии задана в преобразователе"), params);
+        new QLabel(ui_text("Скорость обмена линии задана в преобразователе"), params);
     converter_rate_note->setObjectName(QStringLiteral("converter_rate_note"));
     const std::pair<QWidget*, QString> rows[] = {
-        {device_address, QStringLiteral("Адрес прибора")},
-        {link_line, QStringLiteral("Линия связи")},
-        {com_port, QStringLiteral("COM-порт")},
-        {rate_list, QStringLiteral("Скорость обмена, бит/с")},
-        {byte_timeout, QStringLiteral("Байтовый таймаут, с")},
-        {gateway_host, QStringLiteral("Адрес шлюза (имя или IP)")},
-        {gateway_port, QStringLiteral("TCP-порт шлюза")},
-        {converter_host, QStringLiteral("Адрес преобразователя (имя или IP)")},
-        {converter_port, QStringLiteral("TCP-порт преобразователя")},
-        {response_timeout, QStringLiteral("Ожидание ответа, с")},
-        {retries, QStringLiteral("Количество повторов")},
+        {device_address, ui_text("Адрес прибора")},
+        {link_line, ui_text("Линия связи")},
+        {com_port, ui_text("COM-порт")},
+        {rate_list, ui_text("Скорость обмена, бит/с")},
+        {byte_timeout, ui_text("Байтовый таймаут, с")},
+        {gateway_host, ui_text("Адрес шлюза (имя или IP)")},
+        {gateway_port, ui_text("TCP-порт шлюза")},
+        {converter_host, ui_text("Адрес преобразователя (имя или IP)")},
+        {converter_port, ui_text("TCP-порт преобразователя")},
+        {response_timeout, ui_text("Ожидание ответа, с")},
+        {retries, ui_text("Количество повторов")},
     };
     int row = 0;
     for (const auto& [field, text] : rows) {
@@ -135,10 +134,10 @@ void Tab8::create_cont() {
     show_line_fields();
     page->addWidget(params, 0, Qt::AlignLeft);
 
-    auto* about = make_frame(QStringLiteral("О проекте"), this);
-    grid(about)->addWidget(
-        bold_label(QStringLiteral("Данный проект предназначен для работы с:"), about), 0, 0);
-    grid(about)->addWidget(bold_label(QStringLiteral("расходомер КАЛМИР КСИ"), about), 1, 0);
+    auto* about = make_frame(ui_text("О проекте"), this);
+    grid(about)->addWidget(bold_label(ui_text("Данный проект предназначен для работы с:"), about),
+                           0, 0);
+    grid(about)->addWidget(bold_label(ui_text("расходомер КАЛМИР КСИ"), about), 1, 0);
     page->addWidget(about, 0, Qt::AlignLeft);
     page->addStretch(1);
 }
@@ -160,31 +159,31 @@ void Tab8::update_ports() {
 bool Tab8::submit() {
     if (file_image::is_open()) {
         // the file's unsaved changes are not dropped by a press meant for the meter
-        answer_label->setText(QStringLiteral("Открыт файл для правки:\nзакройте его"));
-        file_image::tell_refused(QStringLiteral("Соединение"),
-                                 QStringLiteral("открыт файл для правки, сначала закройте файл"));
+        answer_label->setText(ui_text("Открыт файл для правки:\nзакройте его"));
+        file_image::tell_refused(ui_text("Соединение"),
+                                 ui_text("открыт файл для правки, сначала закройте файл"));
         return false;
     }
     auto address = parse_whole(device_address->text());
     if (!address || *address < 0 || *address > 255) {
-        answer_label->setText(QStringLiteral("Неверно введен\nномер устройства"));
+        answer_label->setText(ui_text("Неверно введен\nномер устройства"));
         return false;
     }
     auto response = parse_number(response_timeout->text());
     if (!in_open_range(response)) {
-        answer_label->setText(QStringLiteral("Неверно введено\nвремя ожидания ответа"));
+        answer_label->setText(ui_text("Неверно введено\nвремя ожидания ответа"));
         return false;
     }
     auto tries = parse_whole(retries->text());
     if (!tries || *tries <= 0 || *tries > std::numeric_limits<int>::max()) {
-        answer_label->setText(QStringLiteral("Неверно введено\nколичество повторов"));
+        answer_label->setText(ui_text("Неверно введено\nколичество повторов"));
         return false;
     }
     const config::Line line = chosen_line();
     const bool gateway = line != config::Line::serial;  // over TCP, either way
     auto byte = gateway ? std::optional<double>(0.02) : parse_number(byte_timeout->text());
     if (!in_open_range(byte)) {
-        answer_label->setText(QStringLiteral("Межбайтовый таймаут\n введен неверно"));
+        answer_label->setText(ui_text("Межбайтовый таймаут\n введен неверно"));
         return false;
     }
     TimeoutParts response_parts = split_timeout(*response);
@@ -196,19 +195,19 @@ bool Tab8::submit() {
                    : converter ? converter_host->text().trimmed()
                                : gateway_host->text().trimmed();
     if (port.isEmpty()) {
-        answer_label->setText(gateway ? QStringLiteral("Шлюз не задан\n")
-                                      : QStringLiteral("Устройство не выбрано\n"));
+        answer_label->setText(gateway ? ui_text("Шлюз не задан\n")
+                                      : ui_text("Устройство не выбрано\n"));
         return false;
     }
     auto tcp_port = parse_whole((converter ? converter_port : gateway_port)->text());
     if (gateway && (!tcp_port || *tcp_port < 1 || *tcp_port > 65535)) {
-        answer_label->setText(QStringLiteral("Неверно введен\nTCP-порт шлюза"));
+        answer_label->setText(ui_text("Неверно введен\nTCP-порт шлюза"));
         return false;
     }
     // a second master on a line listened to would talk over the plant's
     const QString line_name = gateway ? QStringLiteral("%1:%2").arg(port).arg(*tcp_port) : port;
     if (!config::listened_line.isEmpty() && line_name == config::listened_line) {
-        answer_label->setText(QStringLiteral("Линия прослушивается:\nсоединение не открыто"));
+        answer_label->setText(ui_text("Линия прослушивается:\nсоединение не открыто"));
         return false;
     }
     int rate = gateway ? static_cast<int>(*tcp_port) : rate_list->currentText().toInt();
@@ -229,16 +228,16 @@ bool Tab8::submit() {
     if (!probe.ok() || *probe.value == 0) {
         // a port that may not be opened, or is not there, says so rather than "no link"
         answer_label->setText(gateway             ? gateway_failure()
-                              : return_code == -3 ? QStringLiteral("Нет доступа к порту\n")
-                              : return_code == -4 ? QStringLiteral("Неверный номер порта\n")
-                                                  : QStringLiteral("Соединение\nне установлено"));
+                              : return_code == -3 ? ui_text("Нет доступа к порту\n")
+                              : return_code == -4 ? ui_text("Неверный номер порта\n")
+                                                  : ui_text("Соединение\nне установлено"));
         return false;
     }
     if (return_code != 0) {
-        answer_label->setText(QStringLiteral("Соединение\nНЕ установлено"));
+        answer_label->setText(ui_text("Соединение\nНЕ установлено"));
         return false;
     }
-    answer_label->setText(QStringLiteral("Соединение\nустановлено"));
+    answer_label->setText(ui_text("Соединение\nустановлено"));
     forget_refused_blocks();  // another meter, or one since set up anew, may serve them
     config::device_num = static_cast<int>(*address);
     // over a gateway the link has no bit rate of its own: the meters' line is behind it
@@ -273,27 +272,27 @@ int Tab8::open_link(config::Line line, int address, TimeoutParts response, Timeo
 QString Tab8::gateway_failure() const {
     const QString refused = network_connect_failure(return_code);
     if (!refused.isEmpty()) return refused;
-    if (return_code != 0) return QStringLiteral("Соединение\nне установлено");
+    if (return_code != 0) return ui_text("Соединение\nне установлено");
     // connected: the gateway answered nothing, or said the meter behind it did not answer
     // (exceptions 10 and 11)
     const int failure = config::c_program && config::c_program->last_failure
                             ? config::c_program->last_failure()
                             : 0;
-    if (link_was_lost()) return QStringLiteral("Связь со шлюзом потеряна\n");
+    if (link_was_lost()) return ui_text("Связь со шлюзом потеряна\n");
     if (failure == 1 || failure == 110 || failure == 111)
-        return QStringLiteral("Прибор за шлюзом\nне отвечает");
-    return QStringLiteral("Соединение\nне установлено");
+        return ui_text("Прибор за шлюзом\nне отвечает");
+    return ui_text("Соединение\nне установлено");
 }
 
 void Tab8::change_con_state() {
     button->action = [this] { close_connection(); };
-    button->writeText(QStringLiteral("Закрыть"));
+    button->writeText(ui_text("Закрыть"));
 }
 
 void Tab8::close_connection() {
     return_code = -1;
     link_request([](LinkLibrary& link) { return link.close_connection(); });
-    answer_label->setText(QStringLiteral("Соединение\nзакрыто"));
+    answer_label->setText(ui_text("Соединение\nзакрыто"));
     button->action = [this] { submit(); };
-    button->writeText(QStringLiteral("Соединение"));
+    button->writeText(ui_text("Соединение"));
 }

@@ -6,18 +6,18 @@
 
 #include "link/frames.h"
 #include "link/registers.h"
+#include "link/ui_text.h"
 #include "tabs/widgets.h"
 
 Tab9::Tab9(QWidget* parent) : QFrame(parent) { create_cont(); }
 
 void Tab9::create_cont() {
     auto* page = new QVBoxLayout(this);
-    page->addWidget(
-        make_button(QStringLiteral("Прочитать параметры"), QStringLiteral("readparameters"), this,
-                    [this] { readparameters(); }),
-        0, Qt::AlignLeft);
+    page->addWidget(make_button(ui_text("Прочитать параметры"), QStringLiteral("readparameters"),
+                                this, [this] { readparameters(); }),
+                    0, Qt::AlignLeft);
 
-    auto* frame = make_frame(QStringLiteral("Настройка связи прибора"), this);
+    auto* frame = make_frame(ui_text("Настройка связи прибора"), this);
     adress_settings = make_entry(QStringLiteral("adress_settings"), QStringLiteral("1"), frame);
     rate_settings_list = make_list(QStringLiteral("rate_settings_list"), bit_rates(),
                                    bit_rates().indexOf("19200"), frame);
@@ -29,13 +29,11 @@ void Tab9::create_cont() {
         QString handler;
         void (Tab9::*write)();
     } rows[] = {
-        {adress_settings, QStringLiteral("Адрес"), QStringLiteral("writeadress"),
-         &Tab9::writeadress},
-        {rate_settings_list, QStringLiteral("Скорость, бод"), QStringLiteral("writerate"),
+        {adress_settings, ui_text("Адрес"), QStringLiteral("writeadress"), &Tab9::writeadress},
+        {rate_settings_list, ui_text("Скорость, бод"), QStringLiteral("writerate"),
          &Tab9::writerate},
-        {pause, QStringLiteral("Межбайтовая пауза"), QStringLiteral("writepause"),
-         &Tab9::writepause},
-        {delay, QStringLiteral("Задержка ответа"), QStringLiteral("writedelay"), &Tab9::writedelay},
+        {pause, ui_text("Межбайтовая пауза"), QStringLiteral("writepause"), &Tab9::writepause},
+        {delay, ui_text("Задержка ответа"), QStringLiteral("writedelay"), &Tab9::writedelay},
     };
     QGridLayout* form = grid(frame);
     int row = 0;
@@ -43,9 +41,9 @@ void Tab9::create_cont() {
         form->addWidget(label_for(r.field, r.label, frame), row, 0);
         form->addWidget(r.field, row, 1);
         auto write = r.write;
-        form->addWidget(make_button(QStringLiteral("Записать"), r.handler, frame,
-                                    [this, write] { (this->*write)(); }),
-                        row++, 2);
+        form->addWidget(
+            make_button(ui_text("Записать"), r.handler, frame, [this, write] { (this->*write)(); }),
+            row++, 2);
     }
     page->addWidget(frame, 0, Qt::AlignLeft);
     page->addStretch(1);
@@ -63,8 +61,7 @@ void Tab9::guarded(const std::function<void()>& write) {
     try {
         write();
     } catch (const ValueRefused&) {
-        QMessageBox::critical(this, QStringLiteral("Ошибка"),
-                              QStringLiteral("Ошибка записи данных"));
+        QMessageBox::critical(this, ui_text("Ошибка"), ui_text("Ошибка записи данных"));
     }
 }
 

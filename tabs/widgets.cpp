@@ -14,6 +14,7 @@
 
 #include "link/file_image.h"
 #include "link/sequence.h"
+#include "link/ui_text.h"
 #include "link/values.h"
 #include "meter/settings_table.h"
 
@@ -63,26 +64,25 @@ void run_read_all(QWidget* parent, const std::function<void()>& pass) {
         pass();
     } catch (const std::exception&) {
         if (editing_file()) return;
-        QMessageBox::critical(parent, QStringLiteral("Ошибка"),
-                              QStringLiteral("Сбой при чтении данных"));
+        QMessageBox::critical(parent, ui_text("Ошибка"), ui_text("Сбой при чтении данных"));
     }
 }
 
 bool confirmed(QWidget* parent, const QString& question) {
-    return QMessageBox::question(parent, QStringLiteral("Подтверждение"), question,
+    return QMessageBox::question(parent, ui_text("Подтверждение"), question,
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool reserved_address_agreed(QWidget* parent, const QString& typed) {
     const auto address = parse_whole(typed);
     if (!address || *address < 248 || *address > 255) return true;
-    const QString warning = QStringLiteral(
+    const QString warning = ui_text(
                                 "Адреса 248–255 зарезервированы стандартом Modbus: многие ведущие "
                                 "устройства не смогут связаться с прибором по адресу %1.\n"
                                 "Записать адрес %1?")
                                 .arg(*address);
     // "No" by default: a slip of Enter must not put the meter out of reach
-    return QMessageBox::warning(parent, QStringLiteral("Внимание"), warning,
+    return QMessageBox::warning(parent, ui_text("Внимание"), warning,
                                 QMessageBox::Yes | QMessageBox::No,
                                 QMessageBox::No) == QMessageBox::Yes;
 }
@@ -166,16 +166,16 @@ const TipTable* tips_above(QWidget* widget) {
 QString file_refusal(const QAbstractButton* button) {
     const QString name = button->objectName();
     if (name == QStringLiteral("startread"))
-        return QStringLiteral("открыт файл для правки, опрос возможен только с прибором");
+        return ui_text("открыт файл для правки, опрос возможен только с прибором");
     if (name == QStringLiteral("resetsettings"))
-        return QStringLiteral("открыт файл для правки, сброс настроек связи — только на приборе");
+        return ui_text("открыт файл для правки, сброс настроек связи — только на приборе");
     const auto& commands = command_registers();
     if (const TipTable* table = tips_above(const_cast<QAbstractButton*>(button)))
         for (const RegisterTip& tip : table->tips)
             if (name == QString::fromUtf8(tip.name))
                 for (int reference : tip.references)
                     if (std::find(commands.begin(), commands.end(), reference) != commands.end())
-                        return QStringLiteral(
+                        return ui_text(
                             "открыт файл для правки, команды прибору не "
                             "отправляются");
     return {};
@@ -290,7 +290,7 @@ QGridLayout* grid(QWidget* widget) {
 
 void show_read(QLineEdit* field, const IntRead& read) { field->setText(read.text()); }
 
-void show_read(QLineEdit* field, const QString& read) { field->setText(read); }
+void show_read(QLineEdit* field, const QString& read) { field->setText(ui_text(read)); }
 
 void select_entry(QComboBox* list, const IntRead& read) {
     if (read.in(0, list->count() - 1)) list->setCurrentIndex(static_cast<int>(*read.value));
@@ -392,9 +392,9 @@ void mark_refused(QLineEdit* field, const QString& why) {
 }  // namespace
 
 QString refusal_text(const ValueRefused& refused, FieldScale scale) {
-    if (refused.reason == ValueRefused::Reason::not_a_number) return QStringLiteral("Не число");
-    if (refused.reason == ValueRefused::Reason::not_in_file) return QStringLiteral("Нет в файле");
-    return QStringLiteral("Вне диапазона: от %1 до %2")
+    if (refused.reason == ValueRefused::Reason::not_a_number) return ui_text("Не число");
+    if (refused.reason == ValueRefused::Reason::not_in_file) return ui_text("Нет в файле");
+    return ui_text("Вне диапазона: от %1 до %2")
         .arg(bound_text(refused, refused.low, scale, false),
              bound_text(refused, refused.high, scale, true));
 }
@@ -415,7 +415,7 @@ void marking_refusal(QLineEdit* field, const std::function<void()>& convert_and_
 }
 
 QString meter_refusal_text(int exception_code) {
-    return QStringLiteral("Прибор отказал, исключение %1").arg(exception_code);
+    return ui_text("Прибор отказал, исключение %1").arg(exception_code);
 }
 
 void marking_refusal(const KeptEntry& field, const std::function<void()>& convert_and_write,
@@ -496,7 +496,7 @@ void replace_content(QWidget* holder, QWidget* content) {
 }
 
 void show_from_worker(QLineEdit* field, const QString& text) {
-    on_ui_thread(field, [field, text] { field->setText(text); });
+    on_ui_thread(field, [field, text] { field->setText(ui_text(text)); });
 }
 
 namespace {
@@ -504,13 +504,13 @@ namespace {
 QString color_name(LampColor color) {
     switch (color) {
         case LampColor::red:
-            return QStringLiteral("красный");
+            return ui_text("красный");
         case LampColor::green:
-            return QStringLiteral("зелёный");
+            return ui_text("зелёный");
         case LampColor::grey:
             break;
     }
-    return QStringLiteral("серый");
+    return ui_text("серый");
 }
 
 }  // namespace
@@ -556,4 +556,3 @@ void ActionButton::writeText(const QString& text) {
     setText(text);
     emit textWritten(text);
 }
-

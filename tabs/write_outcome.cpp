@@ -1,6 +1,7 @@
 #include "write_outcome.h"
 
 #include "link/registers.h"
+#include "link/ui_text.h"
 
 namespace {
 
@@ -40,9 +41,8 @@ WriteOutcome checked_write(const std::function<void()>& write) {
 }
 
 QString outcome_words(const WriteOutcome& outcome) {
-    if (outcome.written()) return QStringLiteral("записано");
-    return (outcome.unconfirmed() ? QStringLiteral("не подтверждено: %1")
-                                  : QStringLiteral("не записано: %1"))
+    if (outcome.written()) return ui_text("записано");
+    return (outcome.unconfirmed() ? ui_text("не подтверждено: %1") : ui_text("не записано: %1"))
         .arg(failure_text(outcome));
 }
 
@@ -51,21 +51,21 @@ QString failure_text(const WriteOutcome& outcome) {
         case WriteResult::written:
             return {};
         case WriteResult::refused:
-            return QStringLiteral("значение не подходит");
+            return ui_text("значение не подходит");
         case WriteResult::exception:
-            return QStringLiteral("прибор отказал, исключение %1").arg(outcome.exception_code);
+            return ui_text("прибор отказал, исключение %1").arg(outcome.exception_code);
         case WriteResult::no_answer:
-            return QStringLiteral("нет ответа");
+            return ui_text("нет ответа");
         case WriteResult::garbled:
-            return QStringLiteral("ответ искажён");
+            return ui_text("ответ искажён");
         case WriteResult::wrong_answer:
-            return QStringLiteral("неверный ответ");
+            return ui_text("неверный ответ");
         case WriteResult::link_lost:
-            return QStringLiteral("связь потеряна");
+            return ui_text("связь потеряна");
         case WriteResult::not_sent:
-            return QStringLiteral("нет связи");
+            return ui_text("нет связи");
         case WriteResult::unconfirmed:
-            return QStringLiteral("прибор не подтвердил запись");
+            return ui_text("прибор не подтвердил запись");
     }
     return {};
 }

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "link/ui_text.h"
 #include "tabs/widgets.h"
 #include "tools/save_folder.h"
 
@@ -44,9 +45,9 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
         case 1:
             return traffic::time_text(e.time_ms);
         case 2:
-            return traffic::thread_text(e.thread);
+            return ui_text(traffic::thread_text(e.thread));
         case 3:
-            return traffic::function_text(e);
+            return ui_text(traffic::function_text(e));
         case 4:
             return e.reference ? QString::number(e.reference) : QString();
         case 5:
@@ -54,7 +55,7 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
         case 6:
             return traffic::values_text(e);
         case 7:
-            return traffic::outcome_text(e);
+            return ui_text(traffic::outcome_text(e));
         case 8:
             return QString::number(e.round_trip_ms, 'f', 1);
     }
@@ -63,7 +64,7 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
 
 QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < columns.size())
-        return columns[section];
+        return ui_text(columns[section]);
     return {};
 }
 
@@ -113,7 +114,7 @@ double TrafficCounters::mean_round_trip_ms() const {
 }
 
 TrafficWindow::TrafficWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
-    setWindowTitle(QStringLiteral("Монитор обмена"));
+    setWindowTitle(ui_text("Монитор обмена"));
     close_on_escape(this);
     resize(1000, 640);
 
@@ -130,35 +131,35 @@ TrafficWindow::TrafficWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto count_counter = [&](int column, const QString& label, const QString& name) {
         return counter(numbers, column, label, name, QStringLiteral("0"));
     };
-    requests_ = count_counter(0, QStringLiteral("Запросов"), QStringLiteral("requests"));
-    answered_ = count_counter(1, QStringLiteral("Ответов"), QStringLiteral("answered"));
-    timeouts_ = count_counter(2, QStringLiteral("Таймаутов"), QStringLiteral("timeouts"));
-    crc_errors_ = count_counter(3, QStringLiteral("Ошибок CRC"), QStringLiteral("crc_errors"));
-    exceptions_ = count_counter(4, QStringLiteral("Исключений"), QStringLiteral("exceptions"));
-    blocks_ = count_counter(5, QStringLiteral("Блоков"), QStringLiteral("blocks"));
-    fallbacks_ = count_counter(6, QStringLiteral("Вместо блоков"), QStringLiteral("fallbacks"));
+    requests_ = count_counter(0, ui_text("Запросов"), QStringLiteral("requests"));
+    answered_ = count_counter(1, ui_text("Ответов"), QStringLiteral("answered"));
+    timeouts_ = count_counter(2, ui_text("Таймаутов"), QStringLiteral("timeouts"));
+    crc_errors_ = count_counter(3, ui_text("Ошибок CRC"), QStringLiteral("crc_errors"));
+    exceptions_ = count_counter(4, ui_text("Исключений"), QStringLiteral("exceptions"));
+    blocks_ = count_counter(5, ui_text("Блоков"), QStringLiteral("blocks"));
+    fallbacks_ = count_counter(6, ui_text("Вместо блоков"), QStringLiteral("fallbacks"));
     auto* times = make_frame(QString(), this);
     auto time_counter = [&](int column, const QString& label, const QString& name) {
         return counter(times, column, label, name, QStringLiteral("0.0"));
     };
-    mean_round_trip_ = time_counter(0, QStringLiteral("Среднее время ответа, мс"),
-                                    QStringLiteral("mean_round_trip"));
-    worst_round_trip_ = time_counter(1, QStringLiteral("Наибольшее время ответа, мс"),
-                                     QStringLiteral("worst_round_trip"));
+    mean_round_trip_ =
+        time_counter(0, ui_text("Среднее время ответа, мс"), QStringLiteral("mean_round_trip"));
+    worst_round_trip_ =
+        time_counter(1, ui_text("Наибольшее время ответа, мс"), QStringLiteral("worst_round_trip"));
     failure_share_ =
-        time_counter(2, QStringLiteral("Доля сбоев за минуту, %"), QStringLiteral("failure_share"));
+        time_counter(2, ui_text("Доля сбоев за минуту, %"), QStringLiteral("failure_share"));
 
     pause_button_ =
-        make_button(QStringLiteral("Пауза"), QStringLiteral("pause"), this, [this] { pause(); });
+        make_button(ui_text("Пауза"), QStringLiteral("pause"), this, [this] { pause(); });
     auto* clear_button =
-        make_button(QStringLiteral("Очистить"), QStringLiteral("clear"), this, [this] { clear(); });
+        make_button(ui_text("Очистить"), QStringLiteral("clear"), this, [this] { clear(); });
     auto* save_button =
-        make_button(QStringLiteral("Сохранить…"), QStringLiteral("save"), this, [this] { save(); });
+        make_button(ui_text("Сохранить…"), QStringLiteral("save"), this, [this] { save(); });
 
     model = new TrafficModel(this);
     table = new QTableView(this);
     table->setObjectName(QStringLiteral("traffic"));
-    table->setAccessibleName(QStringLiteral("Обмен"));
+    table->setAccessibleName(ui_text("Обмен"));
     table->setModel(model);
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(20);
@@ -203,7 +204,7 @@ void TrafficWindow::refresh() {
 
 void TrafficWindow::pause() {
     paused_ = !paused_;
-    pause_button_->setText(paused_ ? QStringLiteral("Продолжить") : QStringLiteral("Пауза"));
+    pause_button_->setText(paused_ ? ui_text("Продолжить") : ui_text("Пауза"));
     if (!paused_) refresh();
 }
 
@@ -215,7 +216,7 @@ void TrafficWindow::clear() {
 }
 
 void TrafficWindow::save() {
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить журнал обмена"),
+    QString path = QFileDialog::getSaveFileName(this, ui_text("Сохранить журнал обмена"),
                                                 offered_path(QStringLiteral("obmen.csv")),
                                                 QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;

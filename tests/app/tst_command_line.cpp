@@ -77,6 +77,14 @@ private slots:
                                  << "unknown argument '--port=/dev/ttyUSB0'";
         QTest::newRow("stray word") << QStringList{"ttyUSB0"} << 2 << ""
                                     << "unknown argument 'ttyUSB0'";
+        QTest::newRow("--lang en taken")
+            << QStringList{"--lang", "en", "--version"} << 0 << version << "";
+        QTest::newRow("--lang ru taken")
+            << QStringList{"--lang", "ru", "--version"} << 0 << version << "";
+        QTest::newRow("--lang de") << QStringList{"--lang", "de"} << 2 << ""
+                                   << "--lang takes ru or en";
+        QTest::newRow("--lang alone") << QStringList{"--lang"} << 2 << ""
+                                      << "--lang takes ru or en";
     }
     void answers_and_exits() {
         QFETCH(QStringList, arguments);
@@ -100,7 +108,7 @@ private slots:
     // The help names every option it answers.
     void help_names_its_options() {
         const Finished done = run_monitor({"--help"});
-        for (const char* option : {"--help", "--version", "KALMIR_EXTRA_PORTS"})
+        for (const char* option : {"--help", "--version", "--lang", "KALMIR_EXTRA_PORTS"})
             QVERIFY2(done.out.contains(option), option);
     }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "link/sequence.h"
+#include "link/ui_text.h"
 #include "tabs/write_outcome.h"
 
 namespace {
@@ -129,7 +130,7 @@ int RestoreReport::count(RestoreResult result) const {
 
 namespace {
 
-const QString cancelled_text = QStringLiteral("восстановление отменено");
+QString cancelled_text() { return ui_text("восстановление отменено"); }
 
 // Each step first marks the setting as it stands should the step never end ("Отмена").
 // `losses`: link_losses() when the run began; the window may close a lost link at once,
@@ -137,7 +138,7 @@ const QString cancelled_text = QStringLiteral("восстановление от
 void restore_one(Restored& r, RestoreReport& report, int losses) {
     const Setting& setting = *find_setting(r.wanted.reference);
     r.result = RestoreResult::not_written;
-    r.reason = cancelled_text;
+    r.reason = cancelled_text();
     WriteOutcome write;
     try {
         write = checked_write([&] { write_setting_words(setting, r.wanted.words); });
@@ -147,7 +148,8 @@ void restore_one(Restored& r, RestoreReport& report, int losses) {
             r.result = RestoreResult::not_read_back;
         } else if (last_access_sent()) {
             r.result = RestoreResult::unconfirmed;
-            r.reason = access_failure_reason(last_access_failure(), false) + ", " + cancelled_text;
+            r.reason =
+                access_failure_reason(last_access_failure(), false) + ", " + cancelled_text();
         }
         throw;
     }
@@ -161,7 +163,7 @@ void restore_one(Restored& r, RestoreReport& report, int losses) {
         return;
     }
     r.result = RestoreResult::not_read_back;
-    r.reason = cancelled_text;
+    r.reason = cancelled_text();
     r.read_back = read_setting_words(setting);
     if (!r.read_back) {
         r.reason.clear();
@@ -200,35 +202,35 @@ RestoreReport restore_settings(const std::vector<SavedSetting>& chosen) {
 QString result_text(const Restored& r) {
     switch (r.result) {
         case RestoreResult::confirmed:
-            return QStringLiteral("записано, прочитано обратно: совпадает");
+            return ui_text("записано, прочитано обратно: совпадает");
         case RestoreResult::differs:
-            return QStringLiteral("записано, прочитано обратно: %1 — не совпадает")
+            return ui_text("записано, прочитано обратно: %1 — не совпадает")
                 .arg(r.read_back ? shown_value(*find_setting(r.wanted.reference), *r.read_back)
                                  : read_error);
         case RestoreResult::not_read_back:
             return r.reason.isEmpty()
-                       ? QStringLiteral("записано, прочитать обратно не удалось")
-                       : QStringLiteral("записано, прочитать обратно не удалось: %1").arg(r.reason);
+                       ? ui_text("записано, прочитать обратно не удалось")
+                       : ui_text("записано, прочитать обратно не удалось: %1").arg(r.reason);
         case RestoreResult::not_written:
-            return QStringLiteral("не записано: %1").arg(r.reason);
+            return ui_text("не записано: %1").arg(r.reason);
         case RestoreResult::unconfirmed:
-            return QStringLiteral("не подтверждено: %1").arg(r.reason);
+            return ui_text("не подтверждено: %1").arg(r.reason);
         case RestoreResult::not_tried:
-            return QStringLiteral("не выполнялось: восстановление остановлено");
+            return ui_text("не выполнялось: восстановление остановлено");
     }
     return {};
 }
 
 QString summary_text(const RestoreReport& report) {
-    QString text = QStringLiteral("Записано и подтверждено: %1 из %2")
+    QString text = ui_text("Записано и подтверждено: %1 из %2")
                        .arg(report.count(RestoreResult::confirmed))
                        .arg(report.settings.size());
     const std::pair<RestoreResult, QString> parts[] = {
-        {RestoreResult::differs, QStringLiteral("записано, прочитано другое значение")},
-        {RestoreResult::not_read_back, QStringLiteral("записано, не прочитано обратно")},
-        {RestoreResult::not_written, QStringLiteral("не записано")},
-        {RestoreResult::unconfirmed, QStringLiteral("не подтверждено")},
-        {RestoreResult::not_tried, QStringLiteral("не выполнялось")},
+        {RestoreResult::differs, ui_text("записано, прочитано другое значение")},
+        {RestoreResult::not_read_back, ui_text("записано, не прочитано обратно")},
+        {RestoreResult::not_written, ui_text("не записано")},
+        {RestoreResult::unconfirmed, ui_text("не подтверждено")},
+        {RestoreResult::not_tried, ui_text("не выполнялось")},
     };
     for (const auto& [result, name] : parts)
         if (const int n = report.count(result)) text += QStringLiteral("; %1: %2").arg(name).arg(n);
@@ -236,13 +238,13 @@ QString summary_text(const RestoreReport& report) {
         case RestoreStop::none:
             break;
         case RestoreStop::link_lost:
-            text += QStringLiteral(". Связь потеряна.");
+            text += ui_text(". Связь потеряна.");
             break;
         case RestoreStop::no_link:
-            text += QStringLiteral(". Нет связи.");
+            text += ui_text(". Нет связи.");
             break;
         case RestoreStop::cancelled:
-            text += QStringLiteral(". Восстановление отменено.");
+            text += ui_text(". Восстановление отменено.");
             break;
     }
     return text;

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "link/file_image.h"
+#include "link/ui_text.h"
 #include "tools/backup/backup_file.h"
 #include "tools/backup/backup_meter.h"
 
@@ -26,7 +27,7 @@ Edited& edited() {
 bool open_settings_file(const QString& path, QString& error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("файл не открывается: %1").arg(file.errorString());
+        error = ui_text("файл не открывается: %1").arg(file.errorString());
         return false;
     }
     auto backup = backup_from_json(file.readAll(), error);
@@ -44,13 +45,13 @@ bool open_settings_file(const QString& path, QString& error) {
 bool save_settings_file(QString& error) {
     const Edited& e = edited();
     if (!file_image::is_open() || e.path.isEmpty()) {
-        error = QStringLiteral("файл для правки не открыт");
+        error = ui_text("файл для правки не открыт");
         return false;
     }
     // read as a meter's backup is read, through the access functions the file now serves
     auto backup = read_meter(e.opened.identification, [](int, int) { return true; });
     if (!backup) {
-        error = QStringLiteral("настройки не собраны");
+        error = ui_text("настройки не собраны");
         return false;
     }
     if (!backup->serial_number) backup->serial_number = e.opened.serial_number;

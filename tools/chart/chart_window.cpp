@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "link/meter_identity.h"
+#include "link/ui_text.h"
 #include "link/values.h"
 #include "state/config.h"
 #include "tabs/measure.h"
@@ -22,33 +23,34 @@
 
 namespace {
 const int span_minutes[] = {1, 10, 60, 6 * 60, 24 * 60, 7 * 24 * 60};
-const QString record_text = QStringLiteral("Запись в файл");
-const QString stop_record_text = QStringLiteral("Остановить запись");
+QString record_text() { return ui_text("Запись в файл"); }
+QString stop_record_text() { return ui_text("Остановить запись"); }
 const QString folder_key = QStringLiteral("measure_log/folder");
 // another meter chosen in the list, or the link opened to another meter: new pages
 const QString stopped_for_another_meter =
-    QStringLiteral("Запись остановлена: связь перешла на другой прибор; записано циклов: %1");
+    ui_text("Запись остановлена: связь перешла на другой прибор; записано циклов: %1");
 }  // namespace
 
 ChartWindow::ChartWindow(Tab1* measurement, QWidget* parent)
     : QWidget(parent, Qt::Window), measurement_(measurement) {
-    setWindowTitle(QStringLiteral("График расхода"));
+    setWindowTitle(ui_text("График расхода"));
     close_on_escape(this);
     resize(900, 520);
     chart = new FlowChart(this);
 
     span = make_list(QStringLiteral("span"),
-                     {QStringLiteral("1 мин"), QStringLiteral("10 мин"), QStringLiteral("60 мин"),
-                      QStringLiteral("6 ч"), QStringLiteral("24 ч"), QStringLiteral("7 сут")},
+                     {ui_text("1 мин"), ui_text("10 мин"), ui_text("60 мин"), ui_text("6 ч"),
+                      ui_text("24 ч"), ui_text("7 сут")},
                      1, this);
-    auto* span_label = label_for(span, QStringLiteral("Интервал"), this);
+    auto* span_label = label_for(span, ui_text("Интервал"), this);
     pause_button_ =
-        make_button(QStringLiteral("Пауза"), QStringLiteral("pause"), this, [this] { pause(); });
+        make_button(ui_text("Пауза"), QStringLiteral("pause"), this, [this] { pause(); });
     auto* save_button =
-        make_button(QStringLiteral("Сохранить…"), QStringLiteral("save"), this, [this] { save(); });
-    record_button_ = make_button(record_text, QStringLiteral("record"), this, [this] { record(); });
-    auto* open_button = make_button(QStringLiteral("Открыть запись…"), QStringLiteral("openlog"),
-                                    this, [this] { openlog(); });
+        make_button(ui_text("Сохранить…"), QStringLiteral("save"), this, [this] { save(); });
+    record_button_ =
+        make_button(record_text(), QStringLiteral("record"), this, [this] { record(); });
+    auto* open_button = make_button(ui_text("Открыть запись…"), QStringLiteral("openlog"), this,
+                                    [this] { openlog(); });
     record_status = new QLabel(this);
     record_status->setObjectName(QStringLiteral("record_status"));
     record_status->setWordWrap(true);
@@ -120,13 +122,13 @@ void ChartWindow::pause() {
     // "Продолжить" after a log's history: back to the live points, the history dropped
     if (!paused_ && chart->showing_history()) chart->clear();
     chart->set_frozen(paused_);
-    pause_button_->setText(paused_ ? QStringLiteral("Продолжить") : QStringLiteral("Пауза"));
+    pause_button_->setText(paused_ ? ui_text("Продолжить") : ui_text("Пауза"));
 }
 
 void ChartWindow::show_status() {
     QString text = measurement_ && measurement_->polling()
                        ? QString()
-                       : QStringLiteral(
+                       : ui_text(
                              "Нет опроса: график заполняется, пока на вкладке "
                              "«Измерения» идёт чтение («Старт чтения»)");
     status->setText(text);
@@ -136,7 +138,7 @@ void ChartWindow::show_status() {
 void ChartWindow::save() {
     QString filter;
     QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Сохранить график"), offered_path(QStringLiteral("rashod.csv")),
+        this, ui_text("Сохранить график"), offered_path(QStringLiteral("rashod.csv")),
         QStringLiteral("CSV (*.csv);;PNG (*.png)"), &filter);
     if (path.isEmpty()) return;
     remember_folder_of(path);
@@ -175,10 +177,10 @@ void ChartWindow::record() {
         monitor_settings()
             ->value(folder_key,
                     QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                        .filePath(QStringLiteral("КАЛМИР")))
+                        .filePath(ui_text("КАЛМИР")))
             .toString();
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("Папка для записи измерений"), start);
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, ui_text("Папка для записи измерений"), start);
     if (!folder.isEmpty()) start_recording(folder);
 }
 
@@ -186,8 +188,8 @@ bool ChartWindow::start_recording(const QString& folder) {
     if (!measurement_) return false;
     monitor_settings()->setValue(folder_key, folder);
     log_ = std::make_unique<MeasureLog>(folder, measurement_->cycle_labels(), config::device_num);
-    record_button_->setText(stop_record_text);
-    say(QStringLiteral("Запись измерений в папку %1: каждый цикл опроса — строка файла")
+    record_button_->setText(stop_record_text());
+    say(ui_text("Запись измерений в папку %1: каждый цикл опроса — строка файла")
             .arg(QDir::toNativeSeparators(folder)));
     return true;
 }
@@ -196,15 +198,15 @@ void ChartWindow::stop_recording() {
     if (!log_) return;
     const int rows = log_->rows_written();
     log_.reset();
-    record_button_->setText(record_text);
-    say(QStringLiteral("Запись остановлена, записано циклов: %1").arg(rows));
+    record_button_->setText(record_text());
+    say(ui_text("Запись остановлена, записано циклов: %1").arg(rows));
 }
 
 void ChartWindow::stop_recording(const QString& reason) {
     if (!log_) return;
     const int rows = log_->rows_written();
     stop_recording();
-    say(QStringLiteral("%1; записано циклов: %2").arg(reason).arg(rows), true);
+    say(ui_text("%1; записано циклов: %2").arg(reason).arg(rows), true);
 }
 
 void ChartWindow::take_cycle(const measure::Cycle& cycle) {
@@ -218,19 +220,18 @@ void ChartWindow::take_cycle(const measure::Cycle& cycle) {
     if (!log_->write(cycle))
         say(log_->error(), true);
     else if (!log_->vanished_path().isEmpty())
-        say(QStringLiteral("Файл %1 удалён или перемещён во время записи. Идёт запись в новый "
-                           "файл: %2")
+        say(ui_text("Файл %1 удалён или перемещён во время записи. Идёт запись в новый "
+                    "файл: %2")
                 .arg(QDir::toNativeSeparators(log_->vanished_path()),
                      QDir::toNativeSeparators(log_->current_path())));  // stays till a failure
     else if (log_->rows_written() == 1 || !record_status->styleSheet().isEmpty())
-        say(QStringLiteral("Идёт запись: %1").arg(QDir::toNativeSeparators(log_->current_path())));
+        say(ui_text("Идёт запись: %1").arg(QDir::toNativeSeparators(log_->current_path())));
 }
 
 void ChartWindow::openlog() {
-    const QStringList paths =
-        QFileDialog::getOpenFileNames(this, QStringLiteral("Открыть запись измерений"),
-                                      monitor_settings()->value(folder_key).toString(),
-                                      QStringLiteral("Запись измерений (*.csv)"));
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        this, ui_text("Открыть запись измерений"), monitor_settings()->value(folder_key).toString(),
+        ui_text("Запись измерений (*.csv)"));
     if (!paths.isEmpty()) open_log(paths);
 }
 
@@ -244,7 +245,7 @@ bool ChartWindow::open_log(const QStringList& paths) {
     const auto count = points.size();
     chart->show_history(std::move(points));
     paused_ = true;
-    pause_button_->setText(QStringLiteral("Продолжить"));
-    say(QStringLiteral("Показана запись: точек %1").arg(count));
+    pause_button_->setText(ui_text("Продолжить"));
+    say(ui_text("Показана запись: точек %1").arg(count));
     return true;
 }

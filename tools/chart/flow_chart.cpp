@@ -8,6 +8,8 @@
 #include <climits>
 #include <cmath>
 
+#include "link/ui_text.h"
+
 namespace {
 
 const QColor flow_color(0, 90, 200);
@@ -25,7 +27,7 @@ double nice_step(double range, int ticks) {
 
 FlowChart::FlowChart(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("flow_chart"));
-    setAccessibleName(QStringLiteral("График расхода"));
+    setAccessibleName(ui_text("График расхода"));
     setMouseTracking(true);
     setMinimumSize(600, 320);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -133,18 +135,18 @@ void FlowChart::paintEvent(QPaintEvent*) {
     }
     p.setPen(Qt::black);
     p.drawRect(area);
-    p.drawText(area.left(), area.top() - 8, QStringLiteral("л/мин"));
+    p.drawText(area.left(), area.top() - 8, ui_text("л/мин"));
 
     // legend
     int lx = area.right() - 260;
     p.setPen(QPen(flow_color, 2));
     p.drawLine(lx, area.top() - 12, lx + 20, area.top() - 12);
     p.setPen(Qt::black);
-    p.drawText(lx + 24, area.top() - 8, QStringLiteral("Q, л/мин"));
+    p.drawText(lx + 24, area.top() - 8, ui_text("Q, л/мин"));
     p.setPen(QPen(avg_color, 2));
     p.drawLine(lx + 110, area.top() - 12, lx + 130, area.top() - 12);
     p.setPen(Qt::black);
-    p.drawText(lx + 134, area.top() - 8, QStringLiteral("Q ср. польз."));
+    p.drawText(lx + 134, area.top() - 8, ui_text("Q ср. польз."));
 
     if (!any) return;
     // the two lines, at most a low and a high point per pixel column: a long span costs
@@ -194,7 +196,7 @@ QString FlowChart::readout_at(int x) const {
     if (it != points_.begin() && std::abs(std::prev(it)->time_ms - t) < std::abs(it->time_ms - t))
         --it;
     if (it->time_ms < begin || it->time_ms > end) return {};
-    return QStringLiteral("%1   Q = %2 л/мин   Q ср. польз. = %3 л/мин")
+    return ui_text("%1   Q = %2 л/мин   Q ср. польз. = %3 л/мин")
         .arg(QDateTime::fromMSecsSinceEpoch(it->time_ms)
                  .toString(span_minutes_ > 1440 ? QStringLiteral("dd.MM HH:mm:ss")
                                                 : QStringLiteral("HH:mm:ss")))

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "link/ui_text.h"
+
 namespace {
 
 speed_t speed_of(int baud) {
@@ -49,8 +51,8 @@ QString LineTap::open_serial(const QString& port, int baud) {
         ::open(port.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno == EACCES || errno == EPERM || errno == EBUSY
-                   ? QStringLiteral("Нет доступа к порту")
-                   : QStringLiteral("Неверный номер порта");
+                   ? ui_text("Нет доступа к порту")
+                   : ui_text("Неверный номер порта");
     termios tio{};
     if (::tcgetattr(fd, &tio) == 0) {
         ::cfmakeraw(&tio);
@@ -71,8 +73,8 @@ QString LineTap::open_stream(const QString& host, int port, int wait_ms) {
     addrinfo* found = nullptr;
     const QByteArray service = QByteArray::number(port);
     if (::getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &found) != 0)
-        return QStringLiteral("Шлюз не найден: неизвестный адрес");
-    QString why = QStringLiteral("Шлюз не отвечает");
+        return ui_text("Шлюз не найден: неизвестный адрес");
+    QString why = ui_text("Шлюз не отвечает");
     int fd = -1;
     for (addrinfo* at = found; at && fd < 0; at = at->ai_next) {
         fd = ::socket(at->ai_family, at->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
@@ -87,7 +89,7 @@ QString LineTap::open_stream(const QString& host, int port, int wait_ms) {
                                                                                : errno;
         }
         if (err != 0) {
-            if (err == ECONNREFUSED) why = QStringLiteral("Шлюз отказал в соединении");
+            if (err == ECONNREFUSED) why = ui_text("Шлюз отказал в соединении");
             ::close(fd);
             fd = -1;
         }

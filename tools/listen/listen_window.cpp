@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "link/frames.h"
+#include "link/ui_text.h"
 #include "link/values.h"
 #include "state/config.h"
 #include "tabs/widgets.h"
@@ -21,7 +22,7 @@
 namespace {
 
 constexpr int kShownRows = 5000;  // the table keeps the latest; the CSV takes every one
-const QString converter_text = QStringLiteral("Преобразователь RS-485/Ethernet (RTU поверх TCP)");
+QString converter_text() { return ui_text("Преобразователь RS-485/Ethernet (RTU поверх TCP)"); }
 
 QTableWidget* make_table(const QString& name, const QString& accessible, const QStringList& heads,
                          QWidget* parent) {
@@ -40,13 +41,13 @@ QTableWidget* make_table(const QString& name, const QString& accessible, const Q
 
 ListenWindow::ListenWindow(std::function<void(const QString&)> release_line, QWidget* parent)
     : QWidget(parent, Qt::Window), release_line_(std::move(release_line)) {
-    setWindowTitle(QStringLiteral("Прослушивание линии"));
+    setWindowTitle(ui_text("Прослушивание линии"));
     close_on_escape(this);
     resize(980, 760);
 
-    auto* params = make_frame(QStringLiteral("Линия"), this);
-    link_line = make_list(QStringLiteral("link_line"), {QStringLiteral("COM-порт"), converter_text},
-                          0, params);
+    auto* params = make_frame(ui_text("Линия"), this);
+    link_line =
+        make_list(QStringLiteral("link_line"), {ui_text("COM-порт"), converter_text()}, 0, params);
     port = new QComboBox(params);
     port->setObjectName(QStringLiteral("com_port"));
     port->setEditable(true);
@@ -57,17 +58,17 @@ ListenWindow::ListenWindow(std::function<void(const QString&)> release_line, QWi
     tcp_port = make_entry(QStringLiteral("converter_port"), QString::number(config::converter_port),
                           params);
     filter_address = make_entry(QStringLiteral("filter_address"), QString(), params);
-    filter_address->setPlaceholderText(QStringLiteral("все"));
+    filter_address->setPlaceholderText(ui_text("все"));
     filter_function = make_entry(QStringLiteral("filter_function"), QString(), params);
-    filter_function->setPlaceholderText(QStringLiteral("все"));
+    filter_function->setPlaceholderText(ui_text("все"));
     const std::pair<QWidget*, QString> rows[] = {
-        {link_line, QStringLiteral("Линия связи")},
-        {port, QStringLiteral("COM-порт")},
-        {rate, QStringLiteral("Скорость обмена, бит/с")},
-        {host, QStringLiteral("Адрес преобразователя (имя или IP)")},
-        {tcp_port, QStringLiteral("TCP-порт преобразователя")},
-        {filter_address, QStringLiteral("Показывать адрес")},
-        {filter_function, QStringLiteral("Показывать функцию")},
+        {link_line, ui_text("Линия связи")},
+        {port, ui_text("COM-порт")},
+        {rate, ui_text("Скорость обмена, бит/с")},
+        {host, ui_text("Адрес преобразователя (имя или IP)")},
+        {tcp_port, ui_text("TCP-порт преобразователя")},
+        {filter_address, ui_text("Показывать адрес")},
+        {filter_function, ui_text("Показывать функцию")},
     };
     int row = 0;
     for (const auto& [field, text] : rows) {
@@ -75,34 +76,32 @@ ListenWindow::ListenWindow(std::function<void(const QString&)> release_line, QWi
         grid(params)->addWidget(field, row++, 1, Qt::AlignLeft);
     }
 
-    auto* start = make_button(QStringLiteral("Слушать"), QStringLiteral("start_listening"), this,
+    auto* start = make_button(ui_text("Слушать"), QStringLiteral("start_listening"), this,
                               [this] { start_listening(); });
-    auto* stop = make_button(QStringLiteral("Стоп"), QStringLiteral("stop_listening"), this,
+    auto* stop = make_button(ui_text("Стоп"), QStringLiteral("stop_listening"), this,
                              [this] { stop_listening(); });
-    pause_button = make_button(QStringLiteral("Пауза"), QStringLiteral("toggle_pause"), this,
+    pause_button = make_button(ui_text("Пауза"), QStringLiteral("toggle_pause"), this,
                                [this] { toggle_pause(); });
-    auto* save = make_button(QStringLiteral("Сохранить CSV"), QStringLiteral("save_csv"), this,
+    auto* save = make_button(ui_text("Сохранить CSV"), QStringLiteral("save_csv"), this,
                              [this] { ask_csv(); });
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {start, stop, pause_button}) buttons->addWidget(b);
     buttons->addStretch(1);
     buttons->addWidget(save);
 
-    frames =
-        make_table(QStringLiteral("frames"), QStringLiteral("Кадры на линии"),
-                   {QStringLiteral("Время, с"), QStringLiteral("Адрес"), QStringLiteral("Функция"),
-                    QStringLiteral("Что"), QStringLiteral("Содержание"), QStringLiteral("Байты")},
-                   this);
+    frames = make_table(QStringLiteral("frames"), ui_text("Кадры на линии"),
+                        {ui_text("Время, с"), ui_text("Адрес"), ui_text("Функция"), ui_text("Что"),
+                         ui_text("Содержание"), ui_text("Байты")},
+                        this);
     frames->setColumnWidth(0, 90);
     frames->setColumnWidth(1, 55);
     frames->setColumnWidth(2, 65);
     frames->setColumnWidth(3, 90);
     frames->setColumnWidth(4, 380);
-    counters = make_table(
-        QStringLiteral("counters"), QStringLiteral("Счётчики по адресам"),
-        {QStringLiteral("Адрес"), QStringLiteral("Запросы"), QStringLiteral("Ответы"),
-         QStringLiteral("Исключения"), QStringLiteral("Нет ответа"), QStringLiteral("Ошибки CRC")},
-        this);
+    counters = make_table(QStringLiteral("counters"), ui_text("Счётчики по адресам"),
+                          {ui_text("Адрес"), ui_text("Запросы"), ui_text("Ответы"),
+                           ui_text("Исключения"), ui_text("Нет ответа"), ui_text("Ошибки CRC")},
+                          this);
     counters->setMaximumHeight(140);
     status = new QLabel(this);
     status->setObjectName(QStringLiteral("status"));
@@ -141,12 +140,12 @@ void ListenWindow::start_listening() {
     QString line = port->currentText().trimmed();
     if (stream) {
         if (host->text().trimmed().isEmpty() || !number || *number < 1 || *number > 65535) {
-            status->setText(QStringLiteral("Неверно введен адрес или TCP-порт преобразователя"));
+            status->setText(ui_text("Неверно введен адрес или TCP-порт преобразователя"));
             return;
         }
         line = QStringLiteral("%1:%2").arg(host->text().trimmed()).arg(*number);
     } else if (line.isEmpty()) {
-        status->setText(QStringLiteral("Порт не выбран"));
+        status->setText(ui_text("Порт не выбран"));
         return;
     }
     // the program's own link on this line would be a second master
@@ -154,7 +153,7 @@ void ListenWindow::start_listening() {
     const QString failed = stream ? tap_.open_stream(host->text().trimmed(), int(*number), 2000)
                                   : tap_.open_serial(line, baud);
     if (!failed.isEmpty()) {
-        status->setText(QStringLiteral("Прослушивание не начато: ") + failed);
+        status->setText(ui_text("Прослушивание не начато: ") + failed);
         return;
     }
     config::listened_line = line;
@@ -164,7 +163,7 @@ void ListenWindow::start_listening() {
     shown_ = 0;
     frames->setRowCount(0);
     counters->setRowCount(0);
-    status->setText(QStringLiteral("Идёт прослушивание: %1").arg(line));
+    status->setText(ui_text("Идёт прослушивание: %1").arg(line));
     timer_->start(50);
 }
 
@@ -178,12 +177,12 @@ void ListenWindow::stop_listening() {
         decoder_->idle(LineTap::now_us() - start_us_ +
                        60000000);  // what was held, and left unanswered
     take_line();
-    status->setText(QStringLiteral("Прослушивание остановлено: записей %1").arg(records_.size()));
+    status->setText(ui_text("Прослушивание остановлено: записей %1").arg(records_.size()));
 }
 
 void ListenWindow::toggle_pause() {
     paused_ = !paused_;
-    pause_button->setText(paused_ ? QStringLiteral("Продолжить") : QStringLiteral("Пауза"));
+    pause_button->setText(paused_ ? ui_text("Продолжить") : ui_text("Пауза"));
     if (!paused_) show_records_again();
 }
 
@@ -199,7 +198,7 @@ void ListenWindow::take_line() {
         timer_->stop();
         tap_.close();
         config::listened_line.clear();
-        status->setText(QStringLiteral("Линия потеряна: прослушивание остановлено"));
+        status->setText(ui_text("Линия потеряна: прослушивание остановлено"));
     }
     if (paused_) return;  // held back, not lost: shown at "Продолжить"
     for (; shown_ < records_.size(); ++shown_)
@@ -222,7 +221,7 @@ void ListenWindow::show_record(const ListenRecord& r) {
     const QStringList cells{QString::number(double(r.time_us) / 1e6, 'f', 3),
                             r.address < 0 ? QString() : QString::number(r.address),
                             r.function ? QString::number(r.function) : QString(),
-                            kind_text(r.kind),
+                            ui_text(kind_text(r.kind)),
                             r.text,
                             QString::fromLatin1(r.bytes.toHex(' '))};
     for (int column = 0; column < cells.size(); ++column)
@@ -260,24 +259,23 @@ void ListenWindow::show_counters() {
 bool ListenWindow::save_csv(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        status->setText(QStringLiteral("Файл не записан: %1").arg(file.errorString()));
+        status->setText(ui_text("Файл не записан: %1").arg(file.errorString()));
         return false;
     }
     QByteArray text = (csv_header() + '\n').toUtf8();
     for (const ListenRecord& r : records_)
         if (shown_by_filter(r)) text += (csv_line(r) + '\n').toUtf8();
     if (file.write(text) != text.size() || !file.flush()) {
-        status->setText(QStringLiteral("Файл не записан: %1").arg(file.errorString()));
+        status->setText(ui_text("Файл не записан: %1").arg(file.errorString()));
         return false;
     }
-    status->setText(QStringLiteral("Сохранено: %1").arg(path));
+    status->setText(ui_text("Сохранено: %1").arg(path));
     return true;
 }
 
 void ListenWindow::ask_csv() {
-    const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить CSV"),
-                                     QStringLiteral("линия.csv"), QStringLiteral("CSV (*.csv)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, ui_text("Сохранить CSV"), ui_text("линия.csv"), QStringLiteral("CSV (*.csv)"));
     if (!path.isEmpty()) save_csv(path);
 }
 

@@ -17,6 +17,7 @@
 
 #include "link/frames.h"
 #include "link/registers.h"
+#include "link/ui_text.h"
 #include "state/config.h"
 #include "tabs/measure.h"
 #include "tabs/widgets.h"
@@ -41,7 +42,7 @@ ReportWindow::ReportWindow(std::function<QString()> identification, Tab1* measur
     : QWidget(parent, Qt::Window),
       identification_(std::move(identification)),
       measurement_(measurement) {
-    setWindowTitle(QStringLiteral("Отчёт"));
+    setWindowTitle(ui_text("Отчёт"));
     close_on_escape(this);
     setObjectName(QStringLiteral("report"));
     resize(560, 320);
@@ -51,14 +52,13 @@ ReportWindow::ReportWindow(std::function<QString()> identification, Tab1* measur
     note = new QPlainTextEdit(this);
     note->setObjectName(QStringLiteral("note"));
     auto* form = new QFormLayout;
-    form->addRow(label_for(engineer, QStringLiteral("Инженер"), this), engineer);
-    form->addRow(label_for(note, QStringLiteral("Примечание"), this), note);
+    form->addRow(label_for(engineer, ui_text("Инженер"), this), engineer);
+    form->addRow(label_for(note, ui_text("Примечание"), this), note);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(make_button(QStringLiteral("Отчёт о приборе…"),
-                                   QStringLiteral("reportfrommeter"), this,
-                                   [this] { reportfrommeter(); }));
-    buttons->addWidget(make_button(QStringLiteral("Отчёт по файлу настроек…"),
+    buttons->addWidget(make_button(ui_text("Отчёт о приборе…"), QStringLiteral("reportfrommeter"),
+                                   this, [this] { reportfrommeter(); }));
+    buttons->addWidget(make_button(ui_text("Отчёт по файлу настроек…"),
                                    QStringLiteral("reportfromfile"), this,
                                    [this] { reportfromfile(); }));
     buttons->addStretch(1);
@@ -82,7 +82,7 @@ void ReportWindow::say(const QString& text, bool error) {
 void ReportWindow::reportfrommeter() {
     const QString name =
         QStringLiteral("otchet-%1.pdf").arg(QDate::currentDate().toString(Qt::ISODate));
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить отчёт"),
+    const QString path = QFileDialog::getSaveFileName(this, ui_text("Сохранить отчёт"),
                                                       offered_path(name), pdf_filter);
     if (path.isEmpty()) return;
     remember_folder_of(path);
@@ -91,11 +91,11 @@ void ReportWindow::reportfrommeter() {
 
 void ReportWindow::reportfromfile() {
     const QString json =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Файл настроек"), offered_path(QString()),
-                                     QStringLiteral("Настройки прибора (*.json)"));
+        QFileDialog::getOpenFileName(this, ui_text("Файл настроек"), offered_path(QString()),
+                                     ui_text("Настройки прибора (*.json)"));
     if (json.isEmpty()) return;
     const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Сохранить отчёт"),
+        this, ui_text("Сохранить отчёт"),
         offered_path(QFileInfo(json).completeBaseName() + QStringLiteral(".pdf")), pdf_filter);
     if (path.isEmpty()) return;
     remember_folder_of(path);
@@ -141,7 +141,7 @@ bool meter_answers() {
 
 bool ReportWindow::report_from_meter(const QString& pdf_path) {
     if (!measurement_) {
-        say(QStringLiteral("Отчёт не составлен: нет вкладки измерений"), true);
+        say(ui_text("Отчёт не составлен: нет вкладки измерений"), true);
         return false;
     }
     ReportInput input = begun();
@@ -149,12 +149,12 @@ bool ReportWindow::report_from_meter(const QString& pdf_path) {
     input.address = QString::number(config::device_num);
     input.link = link_description(config::COM_port, config::rate,
                                   config::line == config::Line::rtu_over_tcp);
-    input.source = QStringLiteral("прибор, прочитан при составлении отчёта");
+    input.source = ui_text("прибор, прочитан при составлении отчёта");
     input.measurement_labels = measurement_->cycle_labels();
 
     const int total = static_cast<int>(settings_table().size()) + 1;
-    QProgressDialog progress(QStringLiteral("Чтение прибора для отчёта"), QStringLiteral("Отмена"),
-                             0, total, this);
+    QProgressDialog progress(ui_text("Чтение прибора для отчёта"), ui_text("Отмена"), 0, total,
+                             this);
     block_no_window(progress);
     progress.setMinimumDuration(0);
     progress.setValue(0);
@@ -166,12 +166,11 @@ bool ReportWindow::report_from_meter(const QString& pdf_path) {
     if (answers) {
         input.measurement = one_cycle(progress);
         if (!input.measurement) {
-            say(QStringLiteral("Отчёт не составлен: чтение прервано"));
+            say(ui_text("Отчёт не составлен: чтение прервано"));
             return false;
         }
     } else {
-        input.no_measurement =
-            QStringLiteral("Прибор не ответил на чтение измерений: значений нет.");
+        input.no_measurement = ui_text("Прибор не ответил на чтение измерений: значений нет.");
         input.reading_cut = lost() ? link_lost_text : not_answering_text;
     }
     int unanswered = 0;  // settings running that got no answer (an exception is one)
@@ -202,7 +201,7 @@ bool ReportWindow::report_from_meter(const QString& pdf_path) {
         },
         go_on);
     if (!settings) {
-        say(QStringLiteral("Отчёт не составлен: чтение прервано"));
+        say(ui_text("Отчёт не составлен: чтение прервано"));
         return false;
     }
     input.settings = std::move(*settings);
@@ -214,13 +213,12 @@ bool ReportWindow::report_from_meter(const QString& pdf_path) {
     const int read = settings_read(input.settings);
     const int all = static_cast<int>(settings_table().size());
     if (!answers || (!input.measurement->ok && read == 0))
-        say(QStringLiteral("Прибор не отвечает: отчёт %1 составлен без значений%2")
-                .arg(QDir::toNativeSeparators(pdf_path), input.reading_cut == link_lost_text
-                                                             ? QStringLiteral("; связь потеряна")
-                                                             : QString()),
+        say(ui_text("Прибор не отвечает: отчёт %1 составлен без значений%2")
+                .arg(QDir::toNativeSeparators(pdf_path),
+                     input.reading_cut == link_lost_text ? ui_text("; связь потеряна") : QString()),
             true);
     else if (read < all)
-        say(QStringLiteral("Отчёт сохранён: %1. Не прочитано настроек: %2 из %3%4")
+        say(ui_text("Отчёт сохранён: %1. Не прочитано настроек: %2 из %3%4")
                 .arg(QDir::toNativeSeparators(pdf_path))
                 .arg(all - read)
                 .arg(all)
@@ -232,13 +230,13 @@ bool ReportWindow::report_from_meter(const QString& pdf_path) {
 bool ReportWindow::report_from_file(const QString& json_path, const QString& pdf_path) {
     QFile file(json_path);
     if (!file.open(QIODevice::ReadOnly)) {
-        say(QStringLiteral("Файл %1 не открывается: %2").arg(json_path, file.errorString()), true);
+        say(ui_text("Файл %1 не открывается: %2").arg(json_path, file.errorString()), true);
         return false;
     }
     QString error;
     auto backup = backup_from_json(file.readAll(), error);
     if (!backup) {
-        say(QStringLiteral("Файл %1 не принят: %2").arg(json_path, error), true);
+        say(ui_text("Файл %1 не принят: %2").arg(json_path, error), true);
         return false;
     }
     ReportInput input = begun();
@@ -247,15 +245,15 @@ bool ReportWindow::report_from_file(const QString& json_path, const QString& pdf
     const SavedSetting* rate = backup->find(400003);
     input.address = address && address->ok ? address->value : no_answer_text;
     input.link = rate && rate->ok && !rate->words.empty() && rate->words[0] < bit_rates().size()
-                     ? QStringLiteral("%1 бод").arg(bit_rates()[rate->words[0]])
+                     ? ui_text("%1 бод").arg(bit_rates()[rate->words[0]])
                      : no_answer_text;
-    input.source = QStringLiteral("файл настроек %1, сохранён %2")
+    input.source = ui_text("файл настроек %1, сохранён %2")
                        .arg(QFileInfo(json_path).fileName(),
                             QDateTime::fromString(backup->date, Qt::ISODate)
                                 .toLocalTime()
                                 .toString(QStringLiteral("dd.MM.yyyy HH:mm")));
     input.no_measurement =
-        QStringLiteral("Отчёт составлен по файлу настроек, без прибора: измерений нет.");
+        ui_text("Отчёт составлен по файлу настроек, без прибора: измерений нет.");
     input.settings = std::move(*backup);
     return write(input, pdf_path);
 }
@@ -266,6 +264,6 @@ bool ReportWindow::write(const ReportInput& input, const QString& pdf_path) {
         say(error, true);
         return false;
     }
-    say(QStringLiteral("Отчёт сохранён: %1").arg(QDir::toNativeSeparators(pdf_path)));
+    say(ui_text("Отчёт сохранён: %1").arg(QDir::toNativeSeparators(pdf_path)));
     return true;
 }

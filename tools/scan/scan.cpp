@@ -8,6 +8,7 @@
 #include "link/network_line.h"
 #include "link/registers.h"
 #include "link/traffic.h"
+#include "link/ui_text.h"
 #include "link/ui_thread.h"
 #include "meter/probe.h"
 #include "state/config.h"
@@ -54,8 +55,7 @@ QString Scanner::scan_gateway(const ScanPlan& plan, int& done) {
     }
     if (opened != 0) {
         const QString why = network_connect_failure(opened);
-        return why.isEmpty() ? QStringLiteral("Соединение со шлюзом не установлено")
-                             : why.simplified();
+        return why.isEmpty() ? ui_text("Соединение со шлюзом не установлено") : why.simplified();
     }
     // one connection for the whole line: the link moves from address to address
     for (int address = plan.first_address; address <= plan.last_address && !stop_; ++address) {
@@ -65,7 +65,7 @@ QString Scanner::scan_gateway(const ScanPlan& plan, int& done) {
             config::c_program->set_link_address(address);
         }
         probe(0, address, done);
-        if (link_was_lost()) return QStringLiteral("Связь со шлюзом потеряна");
+        if (link_was_lost()) return ui_text("Связь со шлюзом потеряна");
     }
     return {};
 }
@@ -92,8 +92,8 @@ void Scanner::scan(ScanPlan plan) {
                                                          wait.seconds, wait.micros, 0, 20000);
             }
             if (opened == -3 || opened == -4) {
-                message = opened == -3 ? QStringLiteral("Нет доступа к порту")
-                                       : QStringLiteral("Неверный номер порта");
+                message =
+                    opened == -3 ? ui_text("Нет доступа к порту") : ui_text("Неверный номер порта");
                 stop_ = true;
                 break;
             }

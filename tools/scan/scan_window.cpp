@@ -10,18 +10,19 @@
 #include <QVBoxLayout>
 
 #include "link/frames.h"
+#include "link/ui_text.h"
 #include "link/values.h"
 #include "state/config.h"
 #include "tabs/widgets.h"
 
 ScanWindow::ScanWindow(ScanHooks hooks, QWidget* parent)
     : QWidget(parent, Qt::Window), hooks_(std::move(hooks)) {
-    setWindowTitle(QStringLiteral("Поиск прибора"));
+    setWindowTitle(ui_text("Поиск прибора"));
     close_on_escape(this);
     resize(640, 560);
     scanner = new Scanner(this);
 
-    auto* params = make_frame(QStringLiteral("Параметры поиска"), this);
+    auto* params = make_frame(ui_text("Параметры поиска"), this);
     port = new QComboBox(params);
     port->setObjectName(QStringLiteral("com_port"));
     port->setEditable(true);
@@ -29,7 +30,7 @@ ScanWindow::ScanWindow(ScanHooks hooks, QWidget* parent)
     port->addItems(serial_ports());
     auto* rates = new QWidget(params);
     rates->setObjectName(QStringLiteral("rates"));
-    rates->setAccessibleName(QStringLiteral("Скорости обмена, бит/с"));
+    rates->setAccessibleName(ui_text("Скорости обмена, бит/с"));
     auto* rate_row = new QHBoxLayout(rates);
     rate_row->setContentsMargins(0, 0, 0, 0);
     for (const QString& rate : bit_rates()) {
@@ -40,8 +41,8 @@ ScanWindow::ScanWindow(ScanHooks hooks, QWidget* parent)
         rate_boxes << box;
     }
     link_line = make_list(QStringLiteral("link_line"),
-                          {QStringLiteral("COM-порт"), QStringLiteral("Сетевой шлюз (Modbus TCP)"),
-                           QStringLiteral("Преобразователь RS-485/Ethernet (RTU поверх TCP)")},
+                          {ui_text("COM-порт"), ui_text("Сетевой шлюз (Modbus TCP)"),
+                           ui_text("Преобразователь RS-485/Ethernet (RTU поверх TCP)")},
                           0, params);
     gateway_host = make_entry(QStringLiteral("gateway_host"), QString(), params);
     gateway_host->setMinimumWidth(220);
@@ -50,14 +51,14 @@ ScanWindow::ScanWindow(ScanHooks hooks, QWidget* parent)
     last_address = make_entry(QStringLiteral("last_address"), QStringLiteral("247"), params);
     wait = make_entry(QStringLiteral("probe_wait"), QStringLiteral("0.1"), params);
     const std::pair<QWidget*, QString> rows[] = {
-        {link_line, QStringLiteral("Линия связи")},
-        {port, QStringLiteral("COM-порт")},
-        {rates, QStringLiteral("Скорости обмена, бит/с")},
-        {gateway_host, QStringLiteral("Адрес шлюза (имя или IP)")},
-        {gateway_port, QStringLiteral("TCP-порт шлюза")},
-        {first_address, QStringLiteral("Адрес от")},
-        {last_address, QStringLiteral("Адрес до")},
-        {wait, QStringLiteral("Ожидание ответа, с")},
+        {link_line, ui_text("Линия связи")},
+        {port, ui_text("COM-порт")},
+        {rates, ui_text("Скорости обмена, бит/с")},
+        {gateway_host, ui_text("Адрес шлюза (имя или IP)")},
+        {gateway_port, ui_text("TCP-порт шлюза")},
+        {first_address, ui_text("Адрес от")},
+        {last_address, ui_text("Адрес до")},
+        {wait, ui_text("Ожидание ответа, с")},
     };
     int row = 0;
     for (const auto& [field, text] : rows) {
@@ -65,20 +66,19 @@ ScanWindow::ScanWindow(ScanHooks hooks, QWidget* parent)
         grid(params)->addWidget(field, row++, 1, Qt::AlignLeft);
     }
 
-    start_button_ = make_button(QStringLiteral("Начать поиск"), QStringLiteral("start_scan"), this,
+    start_button_ = make_button(ui_text("Начать поиск"), QStringLiteral("start_scan"), this,
                                 [this] { start_scan(); });
-    stop_button_ = make_button(QStringLiteral("Стоп"), QStringLiteral("stop_scan"), this,
-                               [this] { stop_scan(); });
+    stop_button_ =
+        make_button(ui_text("Стоп"), QStringLiteral("stop_scan"), this, [this] { stop_scan(); });
     stop_button_->setEnabled(false);
-    auto* connect_button =
-        make_button(QStringLiteral("Подключиться"), QStringLiteral("connect_found"), this,
-                    [this] { connect_found(); });
-    auto* add_button = make_button(QStringLiteral("Добавить найденные"),
-                                   QStringLiteral("add_found"), this, [this] { add_found(); });
+    auto* connect_button = make_button(ui_text("Подключиться"), QStringLiteral("connect_found"),
+                                       this, [this] { connect_found(); });
+    auto* add_button = make_button(ui_text("Добавить найденные"), QStringLiteral("add_found"), this,
+                                   [this] { add_found(); });
 
     progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("progress"));
-    progress->setAccessibleName(QStringLiteral("Ход поиска"));
+    progress->setAccessibleName(ui_text("Ход поиска"));
     progress->setValue(0);
     current = new QLabel(this);
     current->setObjectName(QStringLiteral("current"));
@@ -87,9 +87,9 @@ ScanWindow::ScanWindow(ScanHooks hooks, QWidget* parent)
 
     found = new QTableWidget(0, 3, this);
     found->setObjectName(QStringLiteral("found"));
-    found->setAccessibleName(QStringLiteral("Найденные приборы"));
+    found->setAccessibleName(ui_text("Найденные приборы"));
     found->setHorizontalHeaderLabels(
-        {QStringLiteral("Адрес"), QStringLiteral("Скорость, бит/с"), QStringLiteral("Прибор")});
+        {ui_text("Адрес"), ui_text("Скорость, бит/с"), ui_text("Прибор")});
     found->horizontalHeader()->setStretchLastSection(true);
     found->setColumnWidth(0, 70);
     found->setColumnWidth(1, 130);
@@ -153,21 +153,21 @@ std::optional<ScanPlan> ScanWindow::plan() {
     auto last = parse_whole(last_address->text());
     auto seconds = parse_number(wait->text());
     if (gateway && p.host.isEmpty())
-        status->setText(QStringLiteral("Шлюз не задан"));
+        status->setText(ui_text("Шлюз не задан"));
     else if (gateway && (!tcp_port || *tcp_port < 1 || *tcp_port > 65535))
-        status->setText(QStringLiteral("Неверно введен TCP-порт шлюза"));
+        status->setText(ui_text("Неверно введен TCP-порт шлюза"));
     else if (!gateway && p.port.isEmpty())
-        status->setText(QStringLiteral("Порт не выбран"));
+        status->setText(ui_text("Порт не выбран"));
     else if (!config::listened_line.isEmpty() &&
              config::listened_line ==
                  (gateway ? QStringLiteral("%1:%2").arg(p.host).arg(p.tcp_port) : p.port))
-        status->setText(QStringLiteral("Линия прослушивается: поиск не начат"));
+        status->setText(ui_text("Линия прослушивается: поиск не начат"));
     else if (!gateway && p.rates.isEmpty())
-        status->setText(QStringLiteral("Не выбрана ни одна скорость"));
+        status->setText(ui_text("Не выбрана ни одна скорость"));
     else if (!first || !last || *first < 1 || *last > 255 || *first > *last)
-        status->setText(QStringLiteral("Неверно введен диапазон адресов (1–255)"));
+        status->setText(ui_text("Неверно введен диапазон адресов (1–255)"));
     else if (!seconds || *seconds <= 0 || *seconds >= 10)
-        status->setText(QStringLiteral("Неверно введено время ожидания ответа"));
+        status->setText(ui_text("Неверно введено время ожидания ответа"));
     else {
         p.first_address = int(*first);
         p.last_address = int(*last);
@@ -182,11 +182,11 @@ void ScanWindow::start_scan() {
     if (hooks_.link_open && hooks_.link_open()) {
         // the search opens links of its own on the port: the user's link goes first
         auto answer = QMessageBox::question(
-            this, QStringLiteral("Поиск прибора"),
-            QStringLiteral("Канал открыт. Поиск возможен только при закрытом канале.\n"
-                           "Закрыть канал?"));
+            this, ui_text("Поиск прибора"),
+            ui_text("Канал открыт. Поиск возможен только при закрытом канале.\n"
+                    "Закрыть канал?"));
         if (answer != QMessageBox::Yes) {
-            status->setText(QStringLiteral("Поиск не начат: канал открыт"));
+            status->setText(ui_text("Поиск не начат: канал открыт"));
             return;
         }
         hooks_.close_link();
@@ -199,7 +199,7 @@ void ScanWindow::start_scan() {
     found_meters_.clear();
     progress->setRange(0, p->probes());
     progress->setValue(0);
-    status->setText(QStringLiteral("Идёт поиск…"));
+    status->setText(ui_text("Идёт поиск…"));
     start_button_->setEnabled(false);
     stop_button_->setEnabled(true);
     if (hooks_.searching) hooks_.searching(true);
@@ -212,9 +212,8 @@ void ScanWindow::shutdown() { scanner->shutdown(); }
 
 void ScanWindow::show_probe(int rate, int address, int done) {
     progress->setValue(done);
-    current->setText(rate == 0
-                         ? QStringLiteral("Шлюз, адрес %1").arg(address)
-                         : QStringLiteral("Скорость %1 бит/с, адрес %2").arg(rate).arg(address));
+    current->setText(rate == 0 ? ui_text("Шлюз, адрес %1").arg(address)
+                               : ui_text("Скорость %1 бит/с, адрес %2").arg(rate).arg(address));
 }
 
 void ScanWindow::list_found(const FoundMeter& meter) {
@@ -222,12 +221,12 @@ void ScanWindow::list_found(const FoundMeter& meter) {
     int row = found->rowCount();
     found->insertRow(row);
     found->setItem(row, 0, new QTableWidgetItem(QString::number(meter.address)));
-    found->setItem(row, 1,
-                   new QTableWidgetItem(meter.rate == 0 ? QStringLiteral("шлюз")
-                                                        : QString::number(meter.rate)));
+    found->setItem(
+        row, 1,
+        new QTableWidgetItem(meter.rate == 0 ? ui_text("шлюз") : QString::number(meter.rate)));
     // an empty cell would pass for a meter without a name
-    auto* name = new QTableWidgetItem(
-        meter.identification.isEmpty() ? QStringLiteral("имя не прочитано") : meter.identification);
+    auto* name = new QTableWidgetItem(meter.identification.isEmpty() ? ui_text("имя не прочитано")
+                                                                     : meter.identification);
     if (meter.identification.isEmpty()) {
         QFont italic = name->font();
         italic.setItalic(true);
@@ -243,9 +242,9 @@ void ScanWindow::show_end(bool stopped, const QString& message) {
     stop_button_->setEnabled(false);
     if (!stopped) progress->setValue(progress->maximum());
     QString text = !message.isEmpty() ? message
-                   : stopped          ? QStringLiteral("Поиск остановлен")
-                                      : QStringLiteral("Поиск закончен");
-    status->setText(text + QStringLiteral(": найдено приборов %1").arg(found->rowCount()));
+                   : stopped          ? ui_text("Поиск остановлен")
+                                      : ui_text("Поиск закончен");
+    status->setText(text + ui_text(": найдено приборов %1").arg(found->rowCount()));
 }
 
 void ScanWindow::connect_found() {
@@ -253,7 +252,7 @@ void ScanWindow::connect_found() {
     int row = found->currentRow();
     if (row < 0) row = found->rowCount() == 1 ? 0 : -1;
     if (row < 0) {
-        status->setText(QStringLiteral("Выберите прибор в списке"));
+        status->setText(ui_text("Выберите прибор в списке"));
         return;
     }
     const FoundMeter& meter = found_meters_.at(row);
@@ -271,7 +270,7 @@ void ScanWindow::connect_found() {
 void ScanWindow::add_found() {
     if (scanner->running()) return;
     if (found_meters_.isEmpty()) {
-        status->setText(QStringLiteral("Нет найденных приборов"));
+        status->setText(ui_text("Нет найденных приборов"));
         return;
     }
     if (!hooks_.add_found) return;
@@ -279,9 +278,9 @@ void ScanWindow::add_found() {
                              ? QStringLiteral("%1:%2").arg(scanned_.host).arg(scanned_.tcp_port)
                              : scanned_port_;
     const FoundAdded result = hooks_.add_found(found_meters_, line);
-    QString text = QStringLiteral("В список «Прибор» добавлено приборов: %1").arg(result.added);
+    QString text = ui_text("В список «Прибор» добавлено приборов: %1").arg(result.added);
     if (result.elsewhere > 0)
-        text += QStringLiteral(
+        text += ui_text(
                     "; не добавлено %1: найдены не на той линии или скорости, "
                     "что открытая связь")
                     .arg(result.elsewhere);
