@@ -12,7 +12,7 @@
 #include "link/sequence.h"
 #include "link/values.h"
 #include "meter/initialization.h"
-#include "tabs/write_outcome.h"
+#include "meter/write_outcome.h"
 
 using namespace initialization;
 

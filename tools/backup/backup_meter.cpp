@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "link/sequence.h"
-#include "tabs/write_outcome.h"
+#include "meter/write_outcome.h"
 
 namespace {
 
