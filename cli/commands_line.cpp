@@ -1,5 +1,6 @@
 // scan and fleet-save: the meters of a line, and the dispatch of every command.
 #include <QDateTime>
+#include <QDir>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -85,6 +86,9 @@ Report fleet_save(const Options& o) {
     const bool tcp = o.line != config::Line::serial;
     config::number_of_retries = o.tries;
     config::block_reads = o.blocks;
+    // the run's folder goes inside it: made first, so no meter is read for nothing
+    if (!QDir().mkpath(o.arguments.value(0)))
+        return failed(o, QStringLiteral("папка %1 не создана").arg(o.arguments.value(0)), bad_use);
     // each meter is probed by the save itself: a silent one is not the end of the run
     const int result =
         open_meter_link(o.line, o.address, split_timeout(o.wait_s), split_timeout(o.byte_wait_s),
