@@ -16,11 +16,11 @@ Report run_command(const Options& options);
 Report identify(const Options& options, const MeterIdentity& identity);
 Report read_settings(const Options& options);
 Report save(const Options& options, const MeterIdentity& identity);
-Report compare(const Options& options, const MeterIdentity& identity);
 Report measure_cycles(const Options& options);
 Report measure_log(const Options& options, const MeterIdentity& identity);
 Report meter_report(const Options& options, const MeterIdentity& identity);
 // Opening the link themselves:
+Report compare(const Options& options);
 Report restore(const Options& options);
 Report scan(const Options& options);
 Report fleet_save(const Options& options);

@@ -129,6 +129,7 @@ Report fleet_save(const Options& o) {
 Report run_command(const Options& o) {
     if (o.command == "scan") return scan(o);
     if (o.command == "restore") return restore(o);
+    if (o.command == "compare") return compare(o);
     if (o.command == "fleet-save") return fleet_save(o);
     QString error;
     const auto identity = open_link(o, error);
@@ -137,7 +138,6 @@ Report run_command(const Options& o) {
     if (o.command == "read") return read_settings(o);
     if (o.command == "measure") return measure_cycles(o);
     if (o.command == "save") return save(o, *identity);
-    if (o.command == "compare") return compare(o, *identity);
     if (o.command == "log") return measure_log(o, *identity);
     if (o.command == "report") return meter_report(o, *identity);
     return failed(o, QStringLiteral("неизвестная команда %1").arg(o.command), bad_use);

@@ -115,17 +115,19 @@ Report save(const Options& o, const MeterIdentity& identity) {
     return r;
 }
 
-Report compare(const Options& o, const MeterIdentity& identity) {
+Report compare(const Options& o) {
     QString error;
     const auto file = load_file(o.arguments.value(0), error);
-    if (!file) return failed(o, error, bad_use);
+    if (!file) return failed(o, error, bad_use);  // before the link: a bad file costs no exchange
+    const auto identity = open_link(o, error);
+    if (!identity) return failed(o, error, no_link);
     Report r;
     r.command = o.command;
     r.columns = {{"reference", "Регистр"},
                  {"label", "Настройка"},
                  {"file", "В файле"},
                  {"meter", "В приборе"}};
-    const auto meter = read_all(identity);
+    const auto meter = read_all(*identity);
     const auto found = differences(*file, *meter);
     for (const Difference& d : found)
         r.rows.push_back({QString::number(d.setting->reference), d.setting->label,
@@ -138,11 +140,11 @@ Report compare(const Options& o, const MeterIdentity& identity) {
                               : QStringLiteral("Различий: %1").arg(found.size());
     if (unread)
         r.summary += QStringLiteral("; не прочитано в приборе: %1 из %2").arg(unread).arg(total);
-    if (file->serial_number && identity.serial && *file->serial_number != *identity.serial)
+    if (file->serial_number && identity->serial && *file->serial_number != *identity->serial)
         r.summary +=
             QStringLiteral(". Файл сохранён с другого прибора (серийный номер %1, у этого %2)")
                 .arg(*file->serial_number)
-                .arg(*identity.serial);
+                .arg(*identity->serial);
     r.exit_code = unread == total ? no_link : unread ? not_all_done : all_done;
     return r;
 }

@@ -12,6 +12,7 @@
 #include "link/sequence.h"
 
 int main(int argc, char** argv) {
+    cli::block_interrupt();
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     QString error;

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <QSocketNotifier>
 #include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "link/blocks.h"
 #include "link/change_log.h"
@@ -27,11 +29,11 @@ namespace {
 std::atomic<bool> interrupt_seen{false};
 int interrupt_pipe[2] = {-1, -1};
 
-void on_interrupt(int) {
-    interrupt_seen = true;
-    signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the program at once
-    const char byte = 1;
-    [[maybe_unused]] const auto n = write(interrupt_pipe[1], &byte, 1);
+sigset_t interrupt_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    return set;
 }
 
 }  // namespace
@@ -49,6 +51,11 @@ bool load_library(QString& error) {
     return true;
 }
 
+void block_interrupt() {
+    const sigset_t set = interrupt_set();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 void catch_interrupt() {
     if (pipe2(interrupt_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     // the notifier fires in the wait of the exchange under way: the sequence ends there
@@ -60,10 +67,17 @@ void catch_interrupt() {
         }
         cancel_sequence();
     });
-    struct sigaction action {};
-    action.sa_handler = on_interrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    // Ctrl-C is taken by this thread alone (blocked in every other), so no read on the
+    // link is cut short by it
+    std::thread([] {
+        const sigset_t set = interrupt_set();
+        int signal_number = 0;
+        if (sigwait(&set, &signal_number) != 0) return;
+        interrupt_seen = true;
+        const char byte = 1;
+        [[maybe_unused]] const auto n = write(interrupt_pipe[1], &byte, 1);
+        if (sigwait(&set, &signal_number) == 0) _exit(130);  // a second Ctrl-C: at once
+    }).detach();
 }
 
 bool interrupted() { return interrupt_seen; }

@@ -14,9 +14,11 @@ namespace cli {
 // Loads the link library into config::c_program; false with the reason.
 bool load_library(QString& error);
 
+// Holds Ctrl-C back from every thread made from now on; called first thing in main.
+void block_interrupt();
 // Ctrl-C from now on ends the running command after the exchange on the wire: the
 // register access functions then throw SequenceCancelled. A second Ctrl-C ends the
-// program at once.
+// program at once (status 130).
 void catch_interrupt();
 bool interrupted();
 
