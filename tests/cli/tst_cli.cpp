@@ -15,6 +15,7 @@
 
 #include "meter/measure_cycle.h"
 #include "support/meter_line.h"
+#include "tools/backup/backup_file.h"
 
 namespace {
 
@@ -166,12 +167,17 @@ private slots:
             qPrintable(r.out));
         QVERIFY(r.out.contains(QRegularExpression("400147 +Константа фильтра +не прочитано")));
         QVERIFY(r.out.contains("прочитано настроек 120 из 122; не прочитано: 2"));
+        // the file is a backup the window takes, the two settings in it marked as not read
         QFile saved(file);
         QVERIFY(saved.open(QIODevice::ReadOnly));
-        const QJsonArray settings = QJsonDocument::fromJson(saved.readAll())["settings"].toArray();
-        int unread = 0;
-        for (const auto& s : settings) unread += s["ok"].toBool() ? 0 : 1;
-        QCOMPARE(unread, 2);
+        QString error;
+        const auto backup = backup_from_json(saved.readAll(), error);
+        QVERIFY2(backup, qPrintable(error));
+        QList<int> unread;
+        for (const SavedSetting& s : backup->settings)
+            if (!s.ok) unread << s.reference;
+        std::sort(unread.begin(), unread.end());
+        QCOMPARE(unread, (QList<int>{400147, 449467}));
     }
 
     // A meter that answers nothing after the connect: no file, exit 2.
