@@ -11,6 +11,21 @@
 #include "cli/session.h"
 #include "link/sequence.h"
 
+namespace {
+
+QtMessageHandler qt_handler = nullptr;
+
+// Qt's note that a cron job has no runtime folder is no news to the script reading stderr.
+void quiet_runtime_note(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"))) return;
+    if (qt_handler)
+        qt_handler(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     cli::block_interrupt();
     QStringList args;
@@ -31,6 +46,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<QCoreApplication> app;
     if (options->command == "report") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        qt_handler = qInstallMessageHandler(quiet_runtime_note);
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);

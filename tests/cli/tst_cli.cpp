@@ -44,6 +44,7 @@ class TestCli : public QObject {
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
+        env.remove("XDG_RUNTIME_DIR");  // as under cron
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir.path());
         p.start(qEnvironmentVariable("KALMIR_CLI"), args);
@@ -107,6 +108,11 @@ private slots:
         QTest::newRow("silent address")
             << QStringList{"--address", "5", "identify"} << 2
             << QStringLiteral("прибор с адресом 5 не отвечает") << QStringList{"5:R 400001 1"};
+        QTest::newRow("help") << QStringList{"--help"} << 0
+                              << QStringLiteral(
+                                     "4  отказано: файл другого прибора без "
+                                     "--force-other-meter")
+                              << QStringList{};
         QTest::newRow("unknown command")
             << QStringList{"erase"} << 3 << QStringLiteral("неизвестная команда erase")
             << QStringList{};
@@ -131,7 +137,7 @@ private slots:
         const QStringList traffic = line->take();
         // a silent meter or a bad use costs no more than its own requests
         QCOMPARE(traffic.mid(0, requests.size()), requests);
-        if (exit != 0) QCOMPARE(traffic.size(), requests.size());
+        if (exit != 0 || requests.isEmpty()) QCOMPARE(traffic.size(), requests.size());
     }
 
     // Every setting of a page, with its label, in the page's units: what the meter holds.
@@ -340,6 +346,8 @@ private slots:
     void report_and_log() {
         const Run r = cli({"report", path("r.pdf"), "--engineer", "Иванов"});
         QCOMPARE(r.exit, 0);
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));  // nothing for cron to mail
+        QVERIFY(r.out.contains("Прочитано настроек: 122 из 122"));
         QFile pdf(path("r.pdf"));
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.read(5) == "%PDF-");
