@@ -98,6 +98,19 @@ private slots:
         monitor.waitForFinished(20000);
     }
 
+    // The installed command line finds the same library from any folder: with it loaded,
+    // a port that is not there is named as such (without it, the load's failure would be).
+    void command_line_from_another_directory() {
+        QTemporaryDir elsewhere;
+        QProcess cli;
+        cli.setWorkingDirectory(elsewhere.path());
+        cli.start(installed("bin/kalmir-cli"), {"--port", "/dev/ttyUSB-none", "identify"});
+        QVERIFY(cli.waitForFinished(20000));
+        QCOMPARE(cli.exitCode(), 2);
+        const QString said = QString::fromUtf8(cli.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("нет порта /dev/ttyUSB-none")), qPrintable(said));
+    }
+
     // A library in the working directory is the one taken, before the installed one:
     // here a broken one, so the program ends naming it.
     void working_directory_comes_first() {
