@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QTranslator>
 
-#include "app/library_path.h"
+#include "link/library_path.h"
 #include "link/linklib.h"
 #include "state/config.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 // Loads the link library into config::c_program (once per process), from
-// ./c_files/main.so or else beside the executable (app/library_path.h), sets every
+// ./c_files/main.so or else beside the executable (link/library_path.h), sets every
 // other item of the application state to its initial value and puts Qt's own dialog
 // texts in Russian (now, or when the application object is made). On failure returns
 // false with a one-line reason in `error`.

@@ -13,7 +13,7 @@
 #include "link/ui_text.h"
 #include "link/values.h"
 #include "meter/initialization.h"
-#include "tabs/write_outcome.h"
+#include "meter/write_outcome.h"
 
 using namespace initialization;
 

@@ -11,6 +11,7 @@
 #include "link/file_image.h"
 #include "link/linklib.h"
 #include "link/network_line.h"
+#include "link/open_link.h"
 #include "link/registers.h"
 #include "link/sequence.h"
 #include "link/ui_text.h"
@@ -259,14 +260,7 @@ bool Tab8::submit() {
 
 int Tab8::open_link(config::Line line, int address, TimeoutParts response, TimeoutParts byte,
                     int rate, const QByteArray& port) {
-    if (line != config::Line::serial)
-        return link_request([=](LinkLibrary& link) {
-            return open_network_link(link, line, address, port, rate, response);
-        });
-    return link_request([=](LinkLibrary& link) {
-        return link.build_server(address, port.constData(), rate, 'N', response.seconds,
-                                 response.micros, byte.seconds, byte.micros);
-    });
+    return open_meter_link(line, address, response, byte, rate, port);
 }
 
 QString Tab8::gateway_failure() const {

@@ -53,6 +53,7 @@ private slots:
 
     void files_in_place() {
         QVERIFY(QFileInfo(installed("bin/kalmir-monitor")).isExecutable());
+        QVERIFY(QFileInfo(installed("bin/kalmir-cli")).isExecutable());
         QVERIFY(QFileInfo::exists(installed("lib/kalmir-monitor/c_files/main.so")));
         const QString icon = installed("share/icons/hicolor/scalable/apps/kalmir-monitor.svg");
         QVERIFY(file_text(icon).contains("<svg"));
@@ -73,6 +74,11 @@ private slots:
         const QString page = QString::fromUtf8(gunzip.readAllStandardOutput());
         QVERIFY2(page.startsWith(".TH KALMIR-MONITOR 1 ") && page.contains(KALMIR_VERSION),
                  qPrintable(page.left(200)));
+        gunzip.start("gzip", {"-dc", installed("share/man/man1/kalmir-cli.1.gz")});
+        QVERIFY(gunzip.waitForFinished(10000));
+        const QString cli_page = QString::fromUtf8(gunzip.readAllStandardOutput());
+        QVERIFY2(cli_page.startsWith(".TH KALMIR-CLI 1 ") && cli_page.contains(KALMIR_VERSION),
+                 qPrintable(cli_page.left(200)));
         const QString rule = file_text(installed("lib/udev/rules.d/99-kalmir-rs485.rules"));
         QVERIFY(rule.contains(R"(DRIVER=="ftdi_sio", ATTR{latency_timer}="1")"));
     }
@@ -90,6 +96,19 @@ private slots:
         QVERIFY2(!monitor.waitForFinished(3000), monitor.readAllStandardError().right(2000));
         monitor.kill();
         monitor.waitForFinished(20000);
+    }
+
+    // The installed command line finds the same library from any folder: with it loaded,
+    // a port that is not there is named as such (without it, the load's failure would be).
+    void command_line_from_another_directory() {
+        QTemporaryDir elsewhere;
+        QProcess cli;
+        cli.setWorkingDirectory(elsewhere.path());
+        cli.start(installed("bin/kalmir-cli"), {"--port", "/dev/ttyUSB-none", "identify"});
+        QVERIFY(cli.waitForFinished(20000));
+        QCOMPARE(cli.exitCode(), 2);
+        const QString said = QString::fromUtf8(cli.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("нет порта /dev/ttyUSB-none")), qPrintable(said));
     }
 
     // A library in the working directory is the one taken, before the installed one:

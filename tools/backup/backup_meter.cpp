@@ -5,7 +5,7 @@
 
 #include "link/sequence.h"
 #include "link/ui_text.h"
-#include "tabs/write_outcome.h"
+#include "meter/write_outcome.h"
 
 namespace {
 

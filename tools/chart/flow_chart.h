@@ -7,11 +7,7 @@
 #include <deque>
 #include <vector>
 
-struct FlowPoint {
-    qint64 time_ms;
-    double flow;      // Q, l/min
-    double flow_avg;  // Q ср. польз., l/min
-};
+#include "tools/chart/flow_point.h"
 
 class FlowChart : public QWidget {
     Q_OBJECT

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "meter/measure_cycle.h"
-#include "tools/chart/flow_chart.h"
+#include "tools/chart/flow_point.h"
 
 class MeasureLog {
 public:
