@@ -12,26 +12,13 @@
 #include <utility>
 
 #include "frame_cutter.h"
+#include "socket_send.h"
 
 namespace sim {
 
 namespace {
 
 constexpr int kPollMs = 10;
-
-bool send_all(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n > 0)
-            done += size_t(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            return false;
-    }
-    return true;
-}
 
 }  // namespace
 

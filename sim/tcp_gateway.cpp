@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "socket_send.h"
 #include "wire.h"
 
 namespace sim {
@@ -17,20 +18,6 @@ namespace {
 
 constexpr int kPollMs = 20;
 constexpr size_t kHeader = 7;  // transaction id, protocol id, length, unit id
-
-bool send_all(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n > 0)
-            done += size_t(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            return false;
-    }
-    return true;
-}
 
 }  // namespace
 
